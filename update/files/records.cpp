@@ -1,0 +1,48 @@
+// Lookups over the record layouts and the parameter records' defaults.
+#include "update/files/records.h"
+
+namespace files {
+
+ParameterRecord default_parameter_record(int type) {
+    ParameterRecord r;
+    if (type < 1 || type > 7) return r;
+    r.bytes[0] = static_cast<char>('0' + type);
+    if (type == 1) {
+        r.set(PAR_PROV_TAX_RATE, "000");
+        r.set(PAR_GST_RATE, "000");
+        r.set(PAR_RECEIPT_COPIES, "1");
+    } else if (type <= 5) {
+        for (const Field& f : {PAR_QTR_FIGURE_1, PAR_QTR_FIGURE_2, PAR_QTR_FIGURE_3,
+                               PAR_QTR_BEGIN_DATE, PAR_QTR_END_DATE}) {
+            r.set_number(f, 0);
+        }
+    }
+    return r;
+}
+
+const FileSpec* find_store_file(std::string_view file_name) {
+    for (const FileSpec* spec : kStoreFiles) {
+        if (spec->file_name == file_name) return spec;
+    }
+    return nullptr;
+}
+
+std::span<const Field> parameter_fields(int type) {
+    switch (type) {
+        case 1:
+            return kParameterRatesFields;
+        case 2:
+        case 3:
+        case 4:
+        case 5:
+            return kParameterQuarterFields;
+        case 6:
+            return kParameterCompanyFields;
+        case 7:
+            return kParameterCityFields;
+        default:
+            return {};
+    }
+}
+
+}  // namespace files

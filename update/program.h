@@ -1,0 +1,86 @@
+// The update program's state for one run: the console and screen, the data files held open,
+// the date and key ranges taken at start-up, and the work items of every update function.
+// Everything here lives for the whole run, as the work items of the program do.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/console.h"
+#include "update/analysis.h"
+#include "update/files/record_file.h"
+#include "update/files/records.h"
+#include "update/inventory.h"
+#include "update/parameter.h"
+#include "update/screen/screen.h"
+#include "update/staff.h"
+#include "update/vendor.h"
+
+namespace stupdt {
+
+// The first and last key record in use, as six digits. "000000" as the last means an empty
+// key file, which is also what a missing or damaged control record gives.
+struct KeyRange {
+    std::string low = "000000";
+    std::string high = "000000";
+};
+
+struct Program {
+    explicit Program(pc::Console& console);
+
+    pc::Console& console;
+    screen::Screen screen;
+
+    std::string TODAY_DATE;  // YYMMDD, taken once at start-up
+    int UPD_RETURN_CODE = 0;
+    char MENU_SELECTION = ' ';
+
+    files::RecordFile VENDOR_FILE;
+    files::RecordFile VENKEY_FILE;
+    files::RecordFile VCTRL_FILE;
+    files::RecordFile INVEN_FILE;
+    files::RecordFile INVKEY_FILE;
+    files::RecordFile ICTRL_FILE;
+    files::RecordFile STAFF_FILE;
+    files::RecordFile POSPAR_FILE;
+    files::RecordFile ANALS_FILE;
+
+    // Start-up copies of the key ranges, from VCTRL.DAT and ICTRL.DAT.
+    KeyRange vendor_keys;
+    KeyRange inventory_keys;
+
+    VendorWork vendor;
+    InventoryWork inventory;
+    ParameterWork parameter;
+    StaffWork staff;
+    AnalysisWork analysis;
+};
+
+// Options for running the program in-process (tests); the program itself takes none.
+struct RunOptions {
+    std::string today;  // YYMMDD to use instead of the system date, when not empty
+};
+
+// Runs stupdt on the console in the current directory: start-up, the UPDATE MENU loop, the
+// end. Returns the exit status (UPD-RETURN-CODE).
+int run(pc::Console& console, const RunOptions& options = {});
+
+// The four fatal file errors of VEND.DAT and INVEN.DAT.
+enum class FatalError { VendorRead, VendorRewrite, InventoryRead, InventoryRewrite };
+
+// The fatal file-error display: clears the screen, shows the message and the file's status at
+// row 2, blanks row 4, and ends the program (does not return: it throws ProgramEnd, which
+// run() catches to close the files and return UPD-RETURN-CODE).
+[[noreturn]] void fatal_file_error(Program& program, FatalError error);
+
+// Thrown to end the run from inside an update function.
+struct ProgramEnd {};
+
+// A file operation that the user's change depends on has failed without being fatal: a
+// message box naming the operation ("REWRITE", "READ", "SAVE"), the file, the record number
+// (0 for none) and the status, waiting for ENTER. The caller then goes on.
+void show_file_failure(Program& program, std::string_view operation, const files::FileSpec& file,
+                       std::uint32_t record_number, files::FileStatus status);
+
+}  // namespace stupdt

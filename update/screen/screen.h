@@ -1,0 +1,99 @@
+// The update program's screen field handler: layouts of literals and entry fields shown on a
+// cleared screen and accepted as a whole, texts at a row and column, the ENTER wait.
+// Rows and columns count from 1 (row 1, column 1 is the top-left corner).
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/console.h"
+
+namespace screen {
+
+// Attributes of the update program's screens (docs/screens.md): normal text light grey on
+// black, highlighted text bright white on black; the screen is cleared in the normal one.
+constexpr std::uint8_t kNormal = 0x07;
+constexpr std::uint8_t kHighlight = 0x0F;
+
+enum class FieldKind {
+    Alphanumeric,   // any character whose CP437 byte is 0x20 or above
+    Numeric,        // digits only; typed into, taken back right-aligned and zero-filled
+    NumericEdited,  // digits, ".", "+" and "-"; the owner formats and reads the text
+};
+
+// One item of a layout: a literal text (UTF-8 in the source, shown as CP437) or an entry field.
+struct Item {
+    int row;
+    int col;
+    std::string_view text;  // literal; empty for a field
+    bool highlight = false;
+    bool is_field = false;
+    FieldKind kind = FieldKind::Alphanumeric;
+    int width = 0;
+    int field = -1;  // index of the field's value in the values given to accept()
+};
+
+constexpr Item lit(int row, int col, std::string_view text) {
+    return Item{row, col, text};
+}
+constexpr Item hi(int row, int col, std::string_view text) {
+    return Item{row, col, text, true};
+}
+constexpr Item alnum(int row, int col, int width, int field) {
+    return Item{row, col, {}, false, true, FieldKind::Alphanumeric, width, field};
+}
+constexpr Item numeric(int row, int col, int width, int field) {
+    return Item{row, col, {}, false, true, FieldKind::Numeric, width, field};
+}
+constexpr Item edited(int row, int col, int width, int field) {
+    return Item{row, col, {}, false, true, FieldKind::NumericEdited, width, field};
+}
+
+// A layout: its items in order; the fields are entered in the order they appear.
+using Layout = std::span<const Item>;
+
+// The value of one field: its CP437 characters (exactly the field's width) and whether the
+// user typed into it during the last accept.
+struct Value {
+    std::string text;
+    bool typed = false;
+};
+
+// Thrown when the keyboard input has ended; the program then ends cleanly.
+struct InputEnded {};
+
+class Screen {
+  public:
+    explicit Screen(pc::Console& console);
+
+    pc::Console& console() { return console_; }
+
+    // Fills all 25 x 80 cells with blanks in the normal attribute.
+    void clear();
+    // Writes a UTF-8 text (shown as CP437) at a row and column; the cursor ends after it.
+    void text(int row, int col, std::string_view utf8, bool highlight = false);
+    // Writes CP437 bytes as they are (data from a file) at a row and column.
+    void bytes(int row, int col, std::string_view cp437, bool highlight = false);
+    // Clears the screen and shows the layout, each field showing its value.
+    void display(Layout layout, std::span<const Value> values);
+    // Lets the user enter the layout's fields (the contract's entry keys) until ENTER; every
+    // value is then taken back (a numeric field typed into right-aligned and zero-filled) and
+    // shown as taken back.
+    void accept(Layout layout, std::span<Value> values);
+    // display() then accept().
+    void show(Layout layout, std::span<Value> values);
+    // A one-character entry at the cursor that waits for ENTER; what is typed is not used.
+    void enter_wait();
+
+  private:
+    pc::Console& console_;
+};
+
+// Builds a frame line: `left`, `count` times `fill`, `right` (UTF-8 pieces).
+std::string frame_line(std::string_view left, std::string_view fill, int count,
+                       std::string_view right);
+
+}  // namespace screen
