@@ -21,6 +21,12 @@ void TextDisplay::set_mode(std::uint8_t mode) {
     mode_ = mode;
     std::fill_n(visible(), kCells, kBlank);
     row_ = col_ = 0;
+    count_clear(0x07);
+}
+
+void TextDisplay::count_clear(std::uint8_t attr) {
+    ++clears_;
+    last_clear_attr_ = attr;
 }
 
 Cell* TextDisplay::memory(std::uint16_t segment) {
@@ -57,6 +63,7 @@ Cell TextDisplay::at(int row, int col) const {
 
 void TextDisplay::clear(std::uint8_t attr) {
     std::fill_n(visible(), kCells, make_cell(' ', attr));
+    count_clear(attr);
 }
 
 void TextDisplay::scroll_up(std::uint8_t attr, int top, int left, int bottom, int right,
@@ -78,6 +85,8 @@ void TextDisplay::scroll(bool up, std::uint8_t attr, int top, int left, int bott
     if (top > bottom || left > right) return;
     const int height = bottom - top + 1;
     if (lines <= 0 || lines >= height) lines = height;  // 0 (or too many) blanks the whole area
+    if (lines == height && top == 0 && left == 0 && bottom == kRows - 1 && right == kCols - 1)
+        count_clear(attr);
     Cell* mem = visible();
     const Cell fill = make_cell(' ', attr);
     for (int i = 0; i < height; ++i) {

@@ -85,8 +85,16 @@ class TextDisplay {
     // Blanks the whole visible memory in `attr`.
     void clear(std::uint8_t attr);
 
+    // How many times the whole visible screen was blanked (clear(), a mode set, a scroll of the
+    // whole screen that blanks it), and the fill attribute of the last such blank (0x07 before
+    // any). The renderer uses them to send a real clear to a terminal whose contents are unknown.
+    unsigned long clears() const { return clears_; }
+    std::uint8_t last_clear_attr() const { return last_clear_attr_; }
+
   private:
     void scroll(bool up, std::uint8_t attr, int top, int left, int bottom, int right, int lines);
+    // Counts a blank of the whole visible screen in `attr`.
+    void count_clear(std::uint8_t attr);
 
     Buffer mono_{};
     Buffer colour_{};
@@ -94,6 +102,8 @@ class TextDisplay {
     int row_ = 0;
     int col_ = 0;
     CursorShape shape_ = CursorShape::Underline;
+    unsigned long clears_ = 0;
+    std::uint8_t last_clear_attr_ = 0x07;
 };
 
 }  // namespace pc

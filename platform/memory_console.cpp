@@ -12,6 +12,8 @@ MemoryConsole::MemoryConsole(TextDisplay& display, bool colour)
     : Console(display), colour_(colour) {
     // Like the terminal backend: mode 3 with colours, mode 7 without.
     display.set_mode(colour ? 3 : 7);
+    // What a terminal showed before the program started stays where it does not draw.
+    renderer_.assume_shown(display);
 }
 
 void MemoryConsole::type(std::string_view text) {

@@ -1,12 +1,81 @@
-// The inventory analysis update (A) (not built yet: returns to the UPDATE MENU).
+// The inventory analysis update (A): finds the ANALS.DAT record of the year of the start-up
+// date, lets the user change its beginning-of-year value and rewrites it in place.
 #include "update/analysis.h"
+
+#include <array>
+#include <string_view>
 
 #include "update/program.h"
 
 namespace stupdt {
+namespace {
+
+using screen::lit;
+using screen::numeric;
+
+// ---- The analysis screen: a double frame 56 wide on rows 4 to 15 from column 11 ----
+constexpr std::string_view kSide = "║                                                      ║";
+
+constexpr screen::Item kAnalysisScreen[] = {
+    lit(4, 11, "╔══════════════════════════════════════════════════════╗"),
+    lit(5, 11, kSide),
+    lit(6, 11, "║ Inventory Analysis Update                            ║"),
+    lit(7, 11, kSide),
+    lit(8, 11, "║      Updates to this file are limited to Beginning   ║"),
+    lit(9, 11, "║         of Year Value for the current year only.     ║"),
+    lit(10, 11, kSide),
+    lit(11, 11, "║      Enter the dollar value and press ENTER.         ║"),
+    lit(12, 11, kSide),
+    lit(13, 11, "║                 ["),
+    numeric(13, 30, 9, 0),
+    lit(13, 39, "]                          ║"),
+    lit(14, 11, kSide),
+    lit(15, 11, "╚══════════════════════════════════════════════════════╝"),
+};
+
+// Reads ANALS.DAT from its first record until the record of year `yy`. True when found: the
+// record is then the work record and can be rewritten. The end of the file, a file that did
+// not open and a read that fails all end the search without a record.
+bool find_year(Program& program, std::string_view yy) {
+    AnalysisWork& work = program.analysis;
+    work.record_number = 0;
+    if (!program.ANALS_FILE.is_open()) return false;
+    for (;;) {
+        if (!program.ANALS_FILE.read_next(work.record.data()).ok()) return false;
+        ++work.record_number;
+        if (work.record[files::ANL_YEAR] == yy) return true;
+    }
+}
+
+// The message of a year without a record; waits for ENTER.
+void show_year_not_found(Program& program) {
+    program.screen.clear();
+    program.screen.text(10, 20, "Requested Year not in File");
+    program.screen.text(12, 20, "Assure System Date is current year.");
+    program.screen.text(16, 25, "Press the ENTER key to continue.");
+    program.screen.enter_wait();
+}
+
+}  // namespace
 
 void analysis_update(Program& program) {
-    (void)program;
+    AnalysisWork& work = program.analysis;
+    const std::string_view yy = std::string_view(program.TODAY_DATE).substr(0, 2);
+    program.ANALS_FILE.open(files::OpenMode::InputOutput);
+    if (!find_year(program, yy)) {
+        show_year_not_found(program);
+        program.ANALS_FILE.close();
+        return;
+    }
+    // However the entry ends, the field's nine digits are written back.
+    std::array<screen::Value, 1> value{{{std::string(work.record[files::ANL_BOY_VALUE])}}};
+    program.screen.show(kAnalysisScreen, value);
+    work.record.set(files::ANL_BOY_VALUE, value[0].text);
+    const files::FileStatus status = program.ANALS_FILE.rewrite(work.record.data());
+    if (!status.ok()) {
+        show_file_failure(program, "REWRITE", files::ANALS_DAT, work.record_number, status);
+    }
+    program.ANALS_FILE.close();
 }
 
 }  // namespace stupdt

@@ -1,12 +1,375 @@
-// The parameter file update (P) (not built yet: returns to the UPDATE MENU).
+// The parameter file update (P): reads POSPAR.DAT into the seven held records, shows the
+// parameter screen and the company screen, and saves the seven records as a whole new file.
 #include "update/parameter.h"
+
+#include <vector>
 
 #include "update/program.h"
 
 namespace stupdt {
+namespace {
+
+using screen::alnum;
+using screen::edited;
+using screen::hi;
+using screen::lit;
+using screen::numeric;
+
+// Quarter records (types 2 to 5) keep only their first 78 characters; the last two are blanks.
+constexpr std::size_t kQuarterKept = 78;
+
+// ---- The parameter screen: a double frame 69 wide on rows 3 to 20 from column 6 ----
+enum ParameterField {
+    kParReturn,
+    kParProvRate,
+    kParGstRate,
+    kParCopies,
+    kParQ1Begin,
+    kParQ1End,
+    kParQ2Begin,
+    kParQ2End,
+    kParQ3Begin,
+    kParQ3End,
+    kParQ4Begin,
+    kParQ4End,
+    kParEnter,
+    kParameterFields
+};
+
+constexpr std::string_view kParTop =
+    "╔═══════════════════════════════════════════════════════════════════╗";
+constexpr std::string_view kParSide =
+    "║                                                                   ║";
+constexpr std::string_view kParBottom =
+    "╚═══════════════════════════════════════════════════════════════════╝";
+
+constexpr screen::Item kParameterScreen[] = {
+    lit(3, 6, kParTop),
+    lit(4, 6, kParSide),
+    lit(5, 6, kParSide),
+    lit(6, 6, kParSide),
+    lit(7, 6, kParSide),
+    lit(8, 6, kParSide),
+    lit(9, 6, kParSide),
+    lit(10, 6, kParSide),
+    lit(11, 6, kParSide),
+    lit(12, 6, kParSide),
+    lit(13, 6, kParSide),
+    lit(14, 6, kParSide),
+    lit(15, 6, kParSide),
+    lit(16, 6, kParSide),
+    lit(17, 6, kParSide),
+    lit(18, 6, kParSide),
+    lit(19, 6, kParSide),
+    lit(20, 6, kParBottom),
+
+    lit(4, 7, "["),
+    alnum(4, 8, 1, kParReturn),
+    lit(4, 9, "] ("),
+    hi(4, 12, "R"),
+    lit(4, 13, ")eturn to Main Menu?"),
+    lit(4, 59, "Print Copies of"),
+
+    lit(5, 25, "Prov/State Tax ["),
+    edited(5, 41, 4, kParProvRate),
+    lit(5, 45, "] GST ["),
+    edited(5, 52, 4, kParGstRate),
+    lit(5, 56, "]"),
+    lit(5, 60, "Receipts ["),
+    numeric(5, 70, 1, kParCopies),
+    lit(5, 71, "]"),
+
+    lit(7, 41, "YYMMDD"),
+    lit(7, 62, "YYMMDD"),
+    lit(8, 15, "1st Qtr - Beginning Date ["),
+    numeric(8, 41, 6, kParQ1Begin),
+    lit(8, 47, "] Ending Date ["),
+    numeric(8, 62, 6, kParQ1End),
+    lit(8, 68, "]"),
+
+    lit(10, 41, "YYMMDD"),
+    lit(10, 62, "YYMMDD"),
+    lit(11, 15, "2nd Qtr - Beginning Date ["),
+    numeric(11, 41, 6, kParQ2Begin),
+    lit(11, 47, "] Ending Date ["),
+    numeric(11, 62, 6, kParQ2End),
+    lit(11, 68, "]"),
+
+    lit(13, 41, "YYMMDD"),
+    lit(13, 62, "YYMMDD"),
+    lit(14, 15, "3rd Qtr - Beginning Date ["),
+    numeric(14, 41, 6, kParQ3Begin),
+    lit(14, 47, "] Ending Date ["),
+    numeric(14, 62, 6, kParQ3End),
+    lit(14, 68, "]"),
+
+    lit(16, 41, "YYMMDD"),
+    lit(16, 62, "YYMMDD"),
+    lit(17, 15, "4th Qtr - Beginning Date ["),
+    numeric(17, 41, 6, kParQ4Begin),
+    lit(17, 47, "] Ending Date ["),
+    numeric(17, 62, 6, kParQ4End),
+    lit(17, 68, "]"),
+
+    lit(19, 50, "("),
+    hi(19, 51, "E"),
+    lit(19, 52, ")nter Data ["),
+    alnum(19, 64, 1, kParEnter),
+    lit(19, 65, "]"),
+};
+
+// ---- The company screen: a double frame 73 wide on rows 4 to 20 from column 4 ----
+enum CompanyField { kCoReturn, kCoName, kCoAddress, kCoCity, kCoPhone, kCoEnter, kCompanyFields };
+
+constexpr std::string_view kCoTop =
+    "╔═══════════════════════════════════════════════════════════════════════╗";
+constexpr std::string_view kCoSide =
+    "║                                                                       ║";
+constexpr std::string_view kCoBottom =
+    "╚═══════════════════════════════════════════════════════════════════════╝";
+
+constexpr screen::Item kCompanyScreen[] = {
+    lit(4, 4, kCoTop),
+    lit(5, 4, kCoSide),
+    lit(6, 4, kCoSide),
+    lit(7, 4, kCoSide),
+    lit(8, 4, kCoSide),
+    lit(9, 4, kCoSide),
+    lit(10, 4, kCoSide),
+    lit(11, 4, kCoSide),
+    lit(12, 4, kCoSide),
+    lit(13, 4, kCoSide),
+    lit(14, 4, kCoSide),
+    lit(15, 4, kCoSide),
+    lit(16, 4, kCoSide),
+    lit(17, 4, kCoSide),
+    lit(18, 4, kCoSide),
+    lit(19, 4, kCoSide),
+    lit(20, 4, kCoBottom),
+
+    lit(5, 7, "Complete this Screen"),
+    hi(5, 28, "ONLY"),
+    lit(5, 33, "if you are not using pre-printed receipts."),
+
+    lit(7, 7, "["),
+    alnum(7, 8, 1, kCoReturn),
+    lit(7, 9, "] ("),
+    hi(7, 12, "R"),
+    lit(7, 13, ")eturn to Main Menu?"),
+
+    lit(11, 13, "Company Name"),
+    lit(11, 30, "["),
+    alnum(11, 31, 39, kCoName),
+    lit(11, 70, "]"),
+
+    lit(13, 10, "Company Address"),
+    lit(13, 30, "["),
+    alnum(13, 31, 39, kCoAddress),
+    lit(13, 70, "]"),
+
+    lit(15, 7, "Company City/State/Zip ["),
+    alnum(15, 31, 40, kCoCity),
+    lit(15, 71, "]"),
+
+    lit(17, 10, "Company Telephone"),
+    lit(17, 34, "["),
+    alnum(17, 35, 14, kCoPhone),
+    lit(17, 49, "]"),
+
+    lit(19, 53, "("),
+    hi(19, 54, "E"),
+    lit(19, 55, ")nter ["),
+    alnum(19, 62, 1, kCoEnter),
+    lit(19, 63, "]"),
+};
+
+// ---- The invalid-entry box: a double frame 43 wide on rows 7 to 16 from column 17 ----
+constexpr std::string_view kBoxTop = "╔═════════════════════════════════════════╗";
+constexpr std::string_view kBoxSide = "║                                         ║";
+constexpr std::string_view kBoxBottom = "╚═════════════════════════════════════════╝";
+
+constexpr screen::Item kInvalidEntryBox[] = {
+    lit(7, 17, kBoxTop),
+    lit(8, 17, kBoxSide),
+    lit(9, 17, kBoxSide),
+    lit(10, 17, kBoxSide),
+    lit(11, 17, kBoxSide),
+    lit(12, 17, kBoxSide),
+    lit(13, 17, kBoxSide),
+    lit(14, 17, kBoxSide),
+    lit(15, 17, kBoxSide),
+    lit(16, 17, kBoxBottom),
+
+    lit(9, 20, "Invalid Character in the ENTER field."),
+    lit(11, 25, "Check the data and resubmit."),
+    lit(14, 26, "Press "),
+    hi(14, 32, "ENTER"),
+    lit(14, 37, " to Continue."),
+};
+
+// The character of a one-character field (a blank if the field came back empty).
+char flag_of(const screen::Value& value) {
+    return value.text.empty() ? ' ' : value.text[0];
+}
+
+// The field's characters as a one-character field value.
+std::string flag_text(char flag) {
+    return std::string(1, flag);
+}
+
+// The invalid-entry box on the cleared screen; waits for ENTER.
+void show_invalid_entry(Program& program) {
+    program.screen.display(kInvalidEntryBox, {});
+    program.screen.enter_wait();
+}
+
+// Reads POSPAR.DAT from its first record into the held copies. Returns false when the file
+// ended before a type 7 record (the file is then saved at once, with no screen shown).
+bool read_parameters(Program& program) {
+    ParameterWork& work = program.parameter;
+    for (;;) {
+        files::ParameterRecord record;
+        const files::FileStatus status = program.POSPAR_FILE.read_next(record.data());
+        if (status.first() == '1') return false;
+        // A missing or unreadable file shows the held copies.
+        if (status.first() != '0') return true;
+        const char type = record.bytes[0];
+        if (type < '1' || type > '7') return true;  // not a parameter record: not kept
+        files::ParameterRecord& held = work.of_type(type - '0');
+        held = record;
+        if (type >= '2' && type <= '5') {
+            for (std::size_t i = kQuarterKept; i < held.bytes.size(); ++i) held.bytes[i] = ' ';
+        }
+        if (type == '7') return true;
+    }
+}
+
+// Writes the seven held copies, types 1 to 7, as the new POSPAR.DAT. The old file is replaced
+// only once the new one is complete, so it is never left empty or half written; a failure is
+// shown with the file and its status, and the old file stays as it was.
+void save_parameters(Program& program) {
+    program.POSPAR_FILE.close();
+    std::vector<std::string> records;
+    records.reserve(kParameterTypes);
+    for (const files::ParameterRecord& held : program.parameter.held) {
+        records.emplace_back(held.bytes.data(), held.bytes.size());
+    }
+    const files::FileStatus status =
+        files::replace_file(program.POSPAR_FILE.path(), files::POSPAR_DAT.organization,
+                            files::POSPAR_DAT.record_length, records);
+    if (!status.ok()) show_file_failure(program, "SAVE", files::POSPAR_DAT, 0, status);
+}
+
+// The two date fields of quarter q (0..3) and the record type that holds them.
+constexpr int kQuarterBegin[] = {kParQ1Begin, kParQ2Begin, kParQ3Begin, kParQ4Begin};
+constexpr int kQuarterEnd[] = {kParQ1End, kParQ2End, kParQ3End, kParQ4End};
+constexpr int kFirstQuarterType = 2;
+
+// Shows the parameter screen filled from the held copies, takes every field back into them
+// and returns true when the user asked to go on to the company screen, false to return.
+bool parameter_screen(Program& program) {
+    ParameterWork& work = program.parameter;
+    files::ParameterRecord& rates = work.of_type(1);
+    for (;;) {
+        std::array<screen::Value, kParameterFields> values;
+        values[kParReturn].text = flag_text(work.PAR_RETURN_FLAG);
+        values[kParProvRate].text = rate_shown(rates[files::PAR_PROV_TAX_RATE]);
+        values[kParGstRate].text = rate_shown(rates[files::PAR_GST_RATE]);
+        values[kParCopies].text = rates[files::PAR_RECEIPT_COPIES];
+        for (int q = 0; q < 4; ++q) {
+            const files::ParameterRecord& quarter = work.of_type(kFirstQuarterType + q);
+            values[kQuarterBegin[q]].text = quarter[files::PAR_QTR_BEGIN_DATE];
+            values[kQuarterEnd[q]].text = quarter[files::PAR_QTR_END_DATE];
+        }
+        values[kParEnter].text = flag_text(work.PAR_ENTER_FLAG);
+        program.screen.show(kParameterScreen, values);
+
+        work.PAR_RETURN_FLAG = flag_of(values[kParReturn]);
+        rates.set(files::PAR_PROV_TAX_RATE, rate_digits(values[kParProvRate].text));
+        rates.set(files::PAR_GST_RATE, rate_digits(values[kParGstRate].text));
+        rates.set(files::PAR_RECEIPT_COPIES, values[kParCopies].text);
+        for (int q = 0; q < 4; ++q) {
+            files::ParameterRecord& quarter = work.of_type(kFirstQuarterType + q);
+            quarter.set(files::PAR_QTR_BEGIN_DATE, values[kQuarterBegin[q]].text);
+            quarter.set(files::PAR_QTR_END_DATE, values[kQuarterEnd[q]].text);
+        }
+        work.PAR_ENTER_FLAG = flag_of(values[kParEnter]);
+
+        if (work.PAR_RETURN_FLAG == 'R' || work.PAR_RETURN_FLAG == 'r') return false;
+        if (work.PAR_ENTER_FLAG == 'E' || work.PAR_ENTER_FLAG == 'e') return true;
+        show_invalid_entry(program);
+    }
+}
+
+// Shows the company screen filled from the held copies of types 6 and 7, takes the fields
+// back and returns true when the user asked to save, false to return without saving.
+bool company_screen(Program& program) {
+    ParameterWork& work = program.parameter;
+    files::ParameterRecord& company = work.of_type(6);
+    files::ParameterRecord& city = work.of_type(7);
+    for (;;) {
+        std::array<screen::Value, kCompanyFields> values;
+        values[kCoReturn].text = flag_text(work.PAR_CO_RETURN_FLAG);
+        values[kCoName].text = company[files::PAR_CO_NAME];
+        values[kCoAddress].text = company[files::PAR_CO_ADDRESS];
+        values[kCoCity].text = city[files::PAR_CO_CITY_STATE_ZIP];
+        values[kCoPhone].text = city[files::PAR_CO_PHONE];
+        values[kCoEnter].text = flag_text(work.PAR_CO_ENTER_FLAG);
+        program.screen.show(kCompanyScreen, values);
+
+        work.PAR_CO_RETURN_FLAG = flag_of(values[kCoReturn]);
+        company.set(files::PAR_CO_NAME, values[kCoName].text);
+        company.set(files::PAR_CO_ADDRESS, values[kCoAddress].text);
+        city.set(files::PAR_CO_CITY_STATE_ZIP, values[kCoCity].text);
+        city.set(files::PAR_CO_PHONE, values[kCoPhone].text);
+        work.PAR_CO_ENTER_FLAG = flag_of(values[kCoEnter]);
+
+        if (work.PAR_CO_RETURN_FLAG == 'R' || work.PAR_CO_RETURN_FLAG == 'r') return false;
+        if (work.PAR_CO_ENTER_FLAG == 'E' || work.PAR_CO_ENTER_FLAG == 'e') return true;
+        show_invalid_entry(program);
+    }
+}
+
+}  // namespace
+
+ParameterWork::ParameterWork() {
+    for (int type = 1; type <= kParameterTypes; ++type) {
+        of_type(type) = files::default_parameter_record(type);
+    }
+}
+
+std::string rate_shown(std::string_view stored) {
+    if (stored == "000") return std::string(4, ' ');
+    return "." + std::string(stored);
+}
+
+std::string rate_digits(std::string_view text) {
+    std::string places;
+    bool fraction = false;
+    for (char c : text) {
+        if (c == '.' && !fraction) {
+            fraction = true;
+        } else if (c >= '0' && c <= '9' && fraction && places.size() < 3) {
+            places += c;
+        }
+        // Integer digits, further places, signs and any other character are not kept.
+    }
+    places.resize(3, '0');
+    return places;
+}
 
 void parameter_update(Program& program) {
-    program.POSPAR_FILE.close();
+    // A file that ends before its type 7 record is saved at once from the held copies.
+    if (!read_parameters(program)) {
+        save_parameters(program);
+        return;
+    }
+    // R on either screen returns without saving; the values entered stay held.
+    if (!parameter_screen(program) || !company_screen(program)) {
+        program.POSPAR_FILE.close();
+        return;
+    }
+    save_parameters(program);
 }
 
 }  // namespace stupdt

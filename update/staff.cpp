@@ -1,12 +1,181 @@
-// The staff record update (S) (not built yet: returns to the UPDATE MENU).
+// The staff record update (S): the request screen, the search of STAFF.DAT from its first
+// record, the not-found box, the UPDATE STAFF RECORDS screen and the rewrite of the names.
 #include "update/staff.h"
 
+#include <array>
+
+#include "update/files/digits.h"
 #include "update/program.h"
 
 namespace stupdt {
+namespace {
+
+using screen::alnum;
+using screen::hi;
+using screen::lit;
+using screen::numeric;
+
+// ---- The staff request screen: a double frame 48 wide on rows 7 to 14 from column 18 ----
+enum RequestField { kReqReturn, kReqId, kRequestFields };
+
+constexpr std::string_view kRequestTop = "╔══════════════════════════════════════════════╗";
+constexpr std::string_view kRequestSide = "║                                              ║";
+constexpr std::string_view kRequestBottom = "╚══════════════════════════════════════════════╝";
+
+constexpr screen::Item kRequestScreen[] = {
+    lit(7, 18, kRequestTop),
+    lit(8, 18, kRequestSide),
+    lit(9, 18, kRequestSide),
+    lit(10, 18, kRequestSide),
+    lit(11, 18, kRequestSide),
+    lit(12, 18, kRequestSide),
+    lit(13, 18, kRequestSide),
+    lit(14, 18, kRequestBottom),
+
+    hi(8, 20, "                   "),
+    hi(8, 41, "   "),
+    lit(8, 44, "STAFF REQUEST SCREEN"),
+    lit(9, 20, "["),
+    alnum(9, 21, 1, kReqReturn),
+    lit(9, 22, "] ("),
+    hi(9, 25, "R"),
+    lit(9, 26, ")eturn to Main Menu?"),
+    lit(11, 33, "Personal ID"),
+    numeric(11, 46, 3, kReqId),
+    lit(13, 32, "Press "),
+    hi(13, 38, "ENTER"),
+    lit(13, 43, " to continue."),
+};
+
+// ---- The UPDATE STAFF RECORDS screen: a double frame 48 wide on rows 6 to 15 ----
+enum UpdateField { kUpdId, kUpdFirst, kUpdLast, kUpdateFields };
+
+constexpr screen::Item kUpdateScreen[] = {
+    lit(6, 15, kRequestTop),
+    lit(7, 15, kRequestSide),
+    lit(8, 15, kRequestSide),
+    lit(9, 15, kRequestSide),
+    lit(10, 15, kRequestSide),
+    lit(11, 15, kRequestSide),
+    lit(12, 15, kRequestSide),
+    lit(13, 15, kRequestSide),
+    lit(14, 15, kRequestSide),
+    lit(15, 15, kRequestBottom),
+
+    hi(7, 30, "           "),
+    lit(7, 41, "UPDATE STAFF RECORDS"),
+    lit(10, 24, "Personal ID Number"),
+    lit(10, 45, "["),
+    alnum(10, 46, 3, kUpdId),
+    lit(10, 49, "]"),
+    lit(12, 24, "First Name ["),
+    alnum(12, 36, 12, kUpdFirst),
+    lit(12, 48, "]"),
+    lit(13, 25, "Last Name ["),
+    alnum(13, 36, 15, kUpdLast),
+    lit(13, 51, "]"),
+};
+
+// ---- The not-found box: a double frame 44 wide on rows 10 to 18 from column 20 ----
+constexpr std::string_view kMissingTop = "╔══════════════════════════════════════════╗";
+constexpr std::string_view kMissingSide = "║                                          ║";
+constexpr std::string_view kMissingBottom = "╚══════════════════════════════════════════╝";
+
+constexpr screen::Item kNotFoundBox[] = {
+    lit(10, 20, kMissingTop),     lit(11, 20, kMissingSide),
+    lit(12, 20, kMissingSide),    lit(13, 20, kMissingSide),
+    lit(14, 20, kMissingSide),    lit(15, 20, kMissingSide),
+    lit(16, 20, kMissingSide),    lit(17, 20, kMissingSide),
+    lit(18, 20, kMissingBottom),
+
+    lit(12, 28, "Personal ID"),   alnum(12, 40, 3, 0),
+    lit(12, 44, "not found."),    lit(14, 24, "Verify the number before reentering."),
+    lit(16, 29, "Press "),        hi(16, 35, "ENTER"),
+    lit(16, 40, " to continue."),
+};
+
+// The character of a one-character field (a blank if the field came back empty).
+char flag_of(const screen::Value& value) {
+    return value.text.empty() ? ' ' : value.text[0];
+}
+
+// Reads STAFF.DAT from its first record until the personal ID asked for. True when found:
+// the record is then the held one and can be rewritten. The end of the file and a read that
+// fails both end the search without a record.
+bool find_staff(Program& program) {
+    StaffWork& work = program.staff;
+    work.record_number = 0;
+    for (;;) {
+        files::StaffRecord read;
+        if (!program.STAFF_FILE.read_next(read.data()).ok()) return false;
+        work.record = read;
+        ++work.record_number;
+        if (work.record[files::STF_PERSONAL_ID] == work.STF_REQ_ID) return true;
+    }
+}
+
+// The not-found box with the ID asked for; waits for ENTER.
+void show_not_found(Program& program) {
+    std::array<screen::Value, 1> id{{{program.staff.STF_REQ_ID}}};
+    program.screen.display(kNotFoundBox, id);
+    program.screen.enter_wait();
+}
+
+// Shows the record found on the update screen and rewrites it with the names entered; the
+// personal ID, the figures and the filler go back as they were read.
+void update_staff(Program& program) {
+    StaffWork& work = program.staff;
+    files::StaffRecord& rec = work.record;
+    work.first_name = rec[files::STF_FIRST_NAME];
+    work.last_name = rec[files::STF_LAST_NAME];
+
+    std::array<screen::Value, kUpdateFields> values;
+    values[kUpdId].text = work.STF_REQ_ID;
+    values[kUpdFirst].text = work.first_name;
+    values[kUpdLast].text = work.last_name;
+    program.screen.show(kUpdateScreen, values);
+    // The ID field is taken back as digits; it never reaches the record.
+    work.STF_REQ_ID = files::low_nibble_digits(values[kUpdId].text);
+    work.first_name = values[kUpdFirst].text;
+    work.last_name = values[kUpdLast].text;
+
+    rec.set(files::STF_FIRST_NAME, work.first_name);
+    rec.set(files::STF_LAST_NAME, work.last_name);
+    const files::FileStatus status = program.STAFF_FILE.rewrite(rec.data());
+    if (!status.ok()) {
+        show_file_failure(program, "REWRITE", files::STAFF_DAT, work.record_number, status);
+    }
+}
+
+}  // namespace
 
 void staff_update(Program& program) {
-    (void)program;
+    StaffWork& work = program.staff;
+    for (;;) {
+        std::array<screen::Value, kRequestFields> values;
+        values[kReqReturn].text = std::string(1, work.STF_RETURN_FLAG);
+        values[kReqId].text = work.STF_REQ_ID;
+        program.screen.show(kRequestScreen, values);
+        work.STF_RETURN_FLAG = flag_of(values[kReqReturn]);
+        work.STF_REQ_ID = values[kReqId].text;
+
+        if (work.STF_RETURN_FLAG == 'R' || work.STF_RETURN_FLAG == 'r') {
+            work.STF_RETURN_FLAG = 'N';
+            return;
+        }
+        // A file that does not open fails on its first read: the ID is reported not found.
+        program.STAFF_FILE.open(files::OpenMode::InputOutput);
+        if (!find_staff(program)) {
+            program.STAFF_FILE.close();
+            show_not_found(program);
+            continue;
+        }
+        update_staff(program);
+        work.STF_REQ_ID = "000";
+        work.first_name.assign(files::STF_FIRST_NAME.width, ' ');
+        work.last_name.assign(files::STF_LAST_NAME.width, ' ');
+        program.STAFF_FILE.close();
+    }
 }
 
 }  // namespace stupdt

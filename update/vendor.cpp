@@ -1,12 +1,259 @@
-// The vendor record update (V) (not built yet: returns to the UPDATE MENU).
+// The vendor record update (V): the request box, the lookup through VENKEY.DAT, the VENDOR
+// RECORD UPDATE SCREEN and the rewrite of the whole vendor record.
 #include "update/vendor.h"
 
+#include <array>
+
+#include "update/files/digits.h"
 #include "update/program.h"
 
 namespace stupdt {
+namespace {
+
+using screen::alnum;
+using screen::edited;
+using screen::hi;
+using screen::lit;
+using screen::numeric;
+
+constexpr std::size_t kCodeWidth = 8;
+
+// ---- The vendor request box: a double frame 48 wide on lines 7 to 18 from column 17 ----
+enum RequestField { kReqReturn, kReqNumber, kRequestFields };
+
+constexpr std::string_view kRequestTop = "╔══════════════════════════════════════════════╗";
+constexpr std::string_view kRequestBlank = "║                                              ║";
+constexpr std::string_view kRequestBottom = "╚══════════════════════════════════════════════╝";
+
+constexpr screen::Item kRequestBox[] = {
+    lit(7, 17, kRequestTop),
+    lit(8, 17, kRequestBlank),
+    lit(9, 17, "║    VENDOR Update Request                     ║"),
+    lit(10, 17, kRequestBlank),
+    lit(11, 17, "║    ["),
+    alnum(11, 23, 1, kReqReturn),
+    lit(11, 24, "] ("),
+    hi(11, 27, "R"),
+    lit(11, 28, ")eturn to Menu?                     ║"),
+    lit(12, 17, kRequestBlank),
+    lit(13, 17, "║          Vendor Number ["),
+    alnum(13, 43, 8, kReqNumber),
+    lit(13, 51, "]            ║"),
+    lit(14, 17, kRequestBlank),
+    lit(15, 17, kRequestBlank),
+    lit(16, 17, kRequestBlank),
+    lit(17, 17, kRequestBlank),
+    lit(18, 17, kRequestBottom),
+};
+
+// ---- The VENDOR RECORD UPDATE SCREEN: a double frame 79 wide on lines 3 to 21 ----
+enum UpdateField {
+    kUpdReturn,
+    kUpdCode,
+    kUpdName,
+    kUpdAddress,
+    kUpdCity,
+    kUpdState,
+    kUpdZip,
+    kUpdPhone,
+    kUpdateFields
+};
+
+constexpr std::string_view kScreenTop =
+    "╔═════════════════════════════════════════════════════════════════════════════╗";
+constexpr std::string_view kScreenBlank =
+    "║                                                                             ║";
+constexpr std::string_view kScreenBottom =
+    "╚═════════════════════════════════════════════════════════════════════════════╝";
+
+constexpr screen::Item kUpdateScreen[] = {
+    lit(3, 1, kScreenTop),
+    lit(4, 1, "║["),
+    alnum(4, 3, 1, kUpdReturn),
+    lit(4, 4, "] ("),
+    hi(4, 7, "R"),
+    lit(4, 8, ")eturn to Main Menu?           VENDOR RECORD UPDATE SCREEN             ║"),
+    lit(5, 1, kScreenBlank),
+    lit(6, 1, "║      Vendor Code  ["),
+    edited(6, 22, 8, kUpdCode),
+    lit(6, 30, "]                                                ║"),
+    lit(7, 1, kScreenBlank),
+    lit(8, 1, "║      Name         ["),
+    alnum(8, 22, 20, kUpdName),
+    lit(8, 42, "]                                    ║"),
+    lit(9, 1, kScreenBlank),
+    lit(10, 1, "║      Address      ["),
+    alnum(10, 22, 30, kUpdAddress),
+    lit(10, 52, "]                          ║"),
+    lit(11, 1, kScreenBlank),
+    lit(12, 1, "║      City         ["),
+    alnum(12, 22, 15, kUpdCity),
+    lit(12, 37, "]  State ["),
+    alnum(12, 47, 2, kUpdState),
+    lit(12, 49, "]                             ║"),
+    lit(13, 1, kScreenBlank),
+    lit(14, 1, "║      Zip Code     ["),
+    numeric(14, 22, 9, kUpdZip),
+    lit(14, 31, "]                                               ║"),
+    lit(15, 1, kScreenBlank),
+    lit(16, 1, "║      Telephone    ["),
+    numeric(16, 22, 10, kUpdPhone),
+    lit(16, 32, "]                                              ║"),
+    lit(17, 1, kScreenBlank),
+    lit(18, 1, kScreenBlank),
+    lit(19, 1, kScreenBlank),
+    lit(20, 1, "║                                        Press "),
+    hi(20, 48, "ENTER"),
+    lit(20, 53, " to Update this Record    ║"),
+    lit(21, 1, kScreenBottom),
+};
+
+// ---- The Vendor Code not on file box: a double frame 46 wide on lines 6 to 18 ----
+constexpr std::string_view kMissingTop = "╔════════════════════════════════════════════╗";
+constexpr std::string_view kMissingBlank = "║                                            ║";
+constexpr std::string_view kMissingBottom = "╚════════════════════════════════════════════╝";
+
+constexpr screen::Item kNotOnFileBox[] = {
+    lit(6, 18, kMissingTop),
+    lit(7, 18, kMissingBlank),
+    lit(8, 18, kMissingBlank),
+    lit(9, 18, kMissingBlank),
+    lit(10, 18, "║      "),
+    alnum(10, 25, 8, 0),
+    lit(10, 33, "  Vendor Code not on file.    ║"),
+    lit(11, 18, kMissingBlank),
+    lit(12, 18, "║        Check your entry and resubmit       ║"),
+    lit(13, 18, "║          or update this item with a        ║"),
+    lit(14, 18, "║          valid Vendor Number.              ║"),
+    lit(15, 18, kMissingBlank),
+    lit(16, 18, "║      Press "),
+    hi(16, 31, "ENTER"),
+    lit(16, 36, " to continue.              ║"),
+    lit(17, 18, kMissingBlank),
+    lit(18, 18, kMissingBottom),
+};
+
+// The character of a one-character field (a blank if the field came back empty).
+char flag_of(const screen::Value& value) {
+    return value.text.empty() ? ' ' : value.text[0];
+}
+
+// The Vendor Code not on file box with the code searched for; waits for ENTER.
+void show_not_on_file(Program& program) {
+    std::array<screen::Value, 1> code{{{files::zero_suppressed(program.vendor.VEND_SEARCH_KEY)}}};
+    program.screen.display(kNotOnFileBox, code);
+    program.screen.enter_wait();
+}
+
+// The ZIP code as the screen shows it: a ZIP of all blanks as nine zeros, any other as stored.
+std::string zip_shown(std::string_view stored) {
+    if (stored.find_first_not_of(' ') == std::string_view::npos) {
+        return std::string(stored.size(), '0');
+    }
+    return std::string(stored);
+}
+
+// Reads the vendor record found, shows it on the update screen and rewrites it whole.
+// Returns false when the user leaves by R on the update screen (back to the UPDATE MENU).
+bool show_and_rewrite(Program& program) {
+    VendorWork& work = program.vendor;
+    files::VendorRecord read;
+    const files::FileStatus read_status = program.VENDOR_FILE.read(work.VEND_RECNO, read.data());
+    if (read_status.first() == '2') fatal_file_error(program, FatalError::VendorRead);
+    if (read_status.first() != '0') {
+        // Nothing was read: the work record still holds another vendor, never rewritten here.
+        show_file_failure(program, "READ", files::VEND_DAT, work.VEND_RECNO, read_status);
+        return true;
+    }
+    work.record = read;
+    files::VendorRecord& rec = work.record;
+
+    std::array<screen::Value, kUpdateFields> values;
+    values[kUpdReturn].text = std::string(1, work.VEND_RETURN_FLAG);
+    values[kUpdCode].text = files::zero_suppressed(rec[files::VEND_CODE]);
+    values[kUpdName].text = rec[files::VEND_NAME];
+    values[kUpdAddress].text = rec[files::VEND_ADDRESS];
+    values[kUpdCity].text = rec[files::VEND_CITY];
+    values[kUpdState].text = rec[files::VEND_STATE];
+    values[kUpdZip].text = zip_shown(rec[files::VEND_ZIP]);
+    values[kUpdPhone].text = rec[files::VEND_PHONE];
+    program.screen.show(kUpdateScreen, values);
+
+    work.VEND_RETURN_FLAG = flag_of(values[kUpdReturn]);
+    if (work.VEND_RETURN_FLAG == 'R' || work.VEND_RETURN_FLAG == 'r') {
+        work.VEND_RETURN_FLAG = 'N';
+        return false;
+    }
+
+    // VEND-CODE and VEND-RESERVED keep what was read; the Vendor Code field is not used.
+    rec.set(files::VEND_NAME, values[kUpdName].text);
+    rec.set(files::VEND_ADDRESS, values[kUpdAddress].text);
+    rec.set(files::VEND_CITY, values[kUpdCity].text);
+    rec.set(files::VEND_STATE, values[kUpdState].text);
+    // A ZIP typed into is nine digits; one left alone goes back as it was shown.
+    const screen::Value& zip = values[kUpdZip];
+    rec.set(files::VEND_ZIP, zip.typed ? key_digits(zip.text) : zip.text);
+    rec.set(files::VEND_PHONE, values[kUpdPhone].text);
+
+    const files::FileStatus rewrite_status =
+        program.VENDOR_FILE.rewrite(work.VEND_RECNO, rec.data());
+    if (rewrite_status.first() == '2') fatal_file_error(program, FatalError::VendorRewrite);
+    if (rewrite_status.first() != '0') {
+        show_file_failure(program, "REWRITE", files::VEND_DAT, work.VEND_RECNO, rewrite_status);
+    }
+
+    work.VEND_REQ_NUMBER = std::string(kCodeWidth, ' ');
+    work.VEND_RETURN_FLAG = 'N';
+    return true;
+}
+
+// Looks the requested vendor up in VENKEY.DAT and, when found, shows and rewrites it.
+// Returns false when the user leaves for the UPDATE MENU from the update screen.
+bool look_up_and_update(Program& program) {
+    VendorWork& work = program.vendor;
+    work.VEND_SEARCH_KEY = key_digits(work.VEND_REQ_NUMBER);
+    const SearchBounds startup{program.vendor_keys.low, program.vendor_keys.high};
+    const SearchResult result =
+        key_file_search(program.VENKEY_FILE, work.current_key.data(), kCodeWidth, work.VKEY,
+                        startup, work.VEND_SEARCH_KEY, program.screen);
+    work.SEARCH_FOUND = result.found ? 'Y' : 'N';
+    if (!result.found) {
+        show_not_on_file(program);
+        return true;
+    }
+    if (!parse_recno(result.recno, work.VEND_RECNO)) {
+        // A key entry whose record number is not six digits names no vendor record.
+        show_file_failure(program, "READ", files::VEND_DAT, 0, files::status::kBadRecordNumber);
+        return true;
+    }
+    return show_and_rewrite(program);
+}
+
+}  // namespace
 
 void vendor_update(Program& program) {
-    (void)program;
+    VendorWork& work = program.vendor;
+    for (;;) {
+        std::array<screen::Value, kRequestFields> values;
+        values[kReqReturn].text = std::string(1, work.VEND_RETURN_FLAG);
+        values[kReqNumber].text = work.VEND_REQ_NUMBER;
+        program.screen.show(kRequestBox, values);
+        work.VEND_RETURN_FLAG = flag_of(values[kReqReturn]);
+        work.VEND_REQ_NUMBER = values[kReqNumber].text;
+        work.VEND_REQ_NUMBER.resize(kCodeWidth, ' ');
+
+        const char flag = work.VEND_RETURN_FLAG;
+        if (flag == 'R' || flag == 'r') {
+            work.VEND_RETURN_FLAG = 'N';
+            return;
+        }
+        if (flag == 'N' || flag == 'n') {
+            if (!look_up_and_update(program)) return;
+            continue;
+        }
+        // Any other character, a blank too: the field keeps it until the user replaces it.
+        show_invalid_character_box(program);
+    }
 }
 
 }  // namespace stupdt

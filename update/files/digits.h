@@ -7,8 +7,8 @@
 namespace files {
 
 // Each character read as a digit by its low four bits, as the update program reads key and
-// ZIP fields ("0".."9" stand for themselves, a blank gives 0); a character whose low four bits
-// are above 9 (a letter, say) counts as 0, like a blank.
+// ZIP fields ("0".."9" stand for themselves, a blank gives 0, "A" (0x41) gives 1); a character
+// whose low four bits are above 9 (":" to "?", "J" to "O", DEL...) counts as 0, like a blank.
 std::string low_nibble_digits(std::string_view text);
 // True when every character is "0".."9".
 bool all_digits(std::string_view text);

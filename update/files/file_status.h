@@ -28,17 +28,25 @@ constexpr FileStatus kSlotOccupied("22");
 constexpr FileStatus kNoRecord("23");
 constexpr FileStatus kBadRecordNumber("24");
 constexpr FileStatus kPermanentError("30");
-constexpr FileStatus kRecordRefused(
-    "34");  // line-sequential record holding CR, LF or a lead Ctrl-Z
+// A relative slot whose marker is neither CR LF nor two NULs (or a slot cut short at the end
+// of the file): never taken or rewritten as a record.
+constexpr FileStatus kDamagedSlot("30");
+// A write that found no room: disk full, quota or file size limit.
+constexpr FileStatus kDiskFull("34");
 constexpr FileStatus kFileMissing("35");
 constexpr FileStatus kNoPermission("37");
 constexpr FileStatus kAlreadyOpen("41");
 constexpr FileStatus kNotOpen("42");
 constexpr FileStatus kNoRecordRead("43");
+// A record buffer whose size is not the file's record length.
+constexpr FileStatus kWrongLength("44");
 constexpr FileStatus kReadAfterEnd("46");
 constexpr FileStatus kReadNotAllowed("47");
 constexpr FileStatus kWriteNotAllowed("48");
 constexpr FileStatus kRewriteNotAllowed("49");
+// A line-sequential record holding CR or LF, or starting with Ctrl-Z: it could not be read
+// back as the same record, so it is refused and nothing is written.
+constexpr FileStatus kRecordRefused("71");
 }  // namespace status
 
 }  // namespace files

@@ -69,4 +69,14 @@ class RecordFile {
 FileStatus replace_file(const std::string& path, Organization organization,
                         std::size_t record_length, const std::vector<std::string>& records);
 
+// A record of a relative file with its record number.
+struct NumberedRecord {
+    std::uint32_t number;
+    std::string bytes;
+};
+// Relative files: as replace_file, each record in the slot of its record number (ascending,
+// 1 to kMaxRecordNumber: 24 otherwise); the slots between them are written empty.
+FileStatus replace_relative_file(const std::string& path, std::size_t record_length,
+                                 const std::vector<NumberedRecord>& records);
+
 }  // namespace files

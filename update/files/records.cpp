@@ -45,4 +45,18 @@ std::span<const Field> parameter_fields(int type) {
     }
 }
 
+std::span<const Field> record_fields(const FileSpec& spec, std::span<const char> record) {
+    if (spec.file_name != POSPAR_DAT.file_name) return spec.fields;
+    const int type = record.empty() ? 0 : record[0] - '0';
+    const std::span<const Field> fields = parameter_fields(type);
+    return fields.empty() ? spec.fields : fields;
+}
+
+const Field* find_field(std::span<const Field> fields, std::string_view name) {
+    for (const Field& f : fields) {
+        if (f.name == name) return &f;
+    }
+    return nullptr;
+}
+
 }  // namespace files

@@ -30,6 +30,17 @@ struct Field {
     int decimals = 0;  // implied decimals of a Digits field
 };
 
+// True when the fields, in their order, cover bytes 0 to `length` of a record exactly: each
+// field starts where the one before it ends, none is empty, and the last ends at `length`.
+constexpr bool fields_tile(std::span<const Field> fields, std::size_t length) {
+    std::size_t at = 0;
+    for (const Field& f : fields) {
+        if (f.offset != at || f.width == 0) return false;
+        at += f.width;
+    }
+    return at == length;
+}
+
 // A fixed-length record: `L` bytes, blank when made.
 template <std::size_t L>
 struct Record {
@@ -80,18 +91,21 @@ inline constexpr Field VEND_RESERVED{"VEND-RESERVED", 94, 6, Form::Carried};
 inline constexpr std::array kVendorFields{VEND_CODE,  VEND_NAME, VEND_ADDRESS, VEND_CITY,
                                           VEND_STATE, VEND_ZIP,  VEND_PHONE,   VEND_RESERVED};
 struct VendorRecord : Record<100> {};
+static_assert(fields_tile(kVendorFields, 100));
 
 // ---- VENKEY.DAT (VENKEY-FILE), relative, 14 characters ----
 inline constexpr Field VKEY_CODE{"VKEY-CODE", 0, 8, Form::Digits};
 inline constexpr Field VKEY_RECNO{"VKEY-RECNO", 8, 6, Form::Digits};
 inline constexpr std::array kVendorKeyFields{VKEY_CODE, VKEY_RECNO};
 struct VendorKeyRecord : Record<14> {};
+static_assert(fields_tile(kVendorKeyFields, 14));
 
 // ---- VCTRL.DAT (VCTRL-FILE), line sequential, 12 characters ----
 inline constexpr Field VCTL_FIRST_REC{"VCTL-FIRST-REC", 0, 6, Form::Digits};
 inline constexpr Field VCTL_END_REC{"VCTL-END-REC", 6, 6, Form::Digits};
 inline constexpr std::array kVendorControlFields{VCTL_FIRST_REC, VCTL_END_REC};
 struct VendorControlRecord : Record<12> {};
+static_assert(fields_tile(kVendorControlFields, 12));
 
 // ---- INVEN.DAT (INVEN-FILE), relative, 119 characters ----
 inline constexpr Field INV_CAT{"INV-CAT", 0, 4, Form::Digits};
@@ -117,18 +131,21 @@ inline constexpr std::array kInventoryFields{
     INV_DESCRIPTION, INV_SOLD_TO_DATE, INV_SOLD_THIS_YEAR, INV_UNIT_MEASURE, INV_RESERVED_1,
     INV_CONSIGNMENT, INV_RESERVED_2};
 struct InventoryRecord : Record<119> {};
+static_assert(fields_tile(kInventoryFields, 119));
 
 // ---- INVKEY.DAT (INVKEY-FILE), relative, 22 characters ----
 inline constexpr Field IKEY_ITEM_NUMBER{"IKEY-ITEM-NUMBER", 0, 16, Form::Digits};
 inline constexpr Field IKEY_RECNO{"IKEY-RECNO", 16, 6, Form::Digits};
 inline constexpr std::array kInventoryKeyFields{IKEY_ITEM_NUMBER, IKEY_RECNO};
 struct InventoryKeyRecord : Record<22> {};
+static_assert(fields_tile(kInventoryKeyFields, 22));
 
 // ---- ICTRL.DAT (ICTRL-FILE), line sequential, 12 characters ----
 inline constexpr Field ICTL_FIRST_REC{"ICTL-FIRST-REC", 0, 6, Form::Digits};
 inline constexpr Field ICTL_END_REC{"ICTL-END-REC", 6, 6, Form::Digits};
 inline constexpr std::array kInventoryControlFields{ICTL_FIRST_REC, ICTL_END_REC};
 struct InventoryControlRecord : Record<12> {};
+static_assert(fields_tile(kInventoryControlFields, 12));
 
 // ---- STAFF.DAT (STAFF-FILE), record sequential, 140 characters ----
 inline constexpr Field STF_PERSONAL_ID{"STF-PERSONAL-ID", 0, 3, Form::Digits};
@@ -146,6 +163,17 @@ constexpr Field staff_figure(std::size_t n) {
 inline constexpr std::array kStaffFields{STF_PERSONAL_ID, STF_FIRST_NAME, STF_LAST_NAME,
                                          STF_FIGURES, STF_FILLER};
 struct StaffRecord : Record<140> {};
+static_assert(fields_tile(kStaffFields, 140));
+// The twelve figures, one after another, fill STF-FIGURES exactly.
+constexpr bool staff_figures_tile() {
+    std::size_t at = STF_FIGURES.offset;
+    for (std::size_t n = 0; n < kStaffFigures; ++n) {
+        if (staff_figure(n).offset != at) return false;
+        at += staff_figure(n).width;
+    }
+    return at == STF_FIGURES.offset + STF_FIGURES.width;
+}
+static_assert(staff_figures_tile());
 
 // ---- POSPAR.DAT (POSPAR-FILE), line sequential, 80 characters, types 1 to 7 ----
 inline constexpr Field PAR_REC_TYPE{"PAR-REC-TYPE", 0, 1, Form::Digits};
@@ -179,6 +207,10 @@ inline constexpr std::array kParameterCompanyFields{PAR_REC_TYPE, PAR_CO_NAME, P
 inline constexpr std::array kParameterCityFields{PAR_REC_TYPE, PAR_CO_CITY_STATE_ZIP, PAR_CO_PHONE,
                                                  PAR_CO_FILLER_7};
 struct ParameterRecord : Record<80> {};
+static_assert(fields_tile(kParameterRatesFields, 80));
+static_assert(fields_tile(kParameterQuarterFields, 80));
+static_assert(fields_tile(kParameterCompanyFields, 80));
+static_assert(fields_tile(kParameterCityFields, 80));
 // The held copy of a parameter record type (1..7) at program start: the type digit and the
 // defaults (rates 000, copies 1, quarter figures and dates zeros, company lines spaces).
 ParameterRecord default_parameter_record(int type);
@@ -195,6 +227,7 @@ inline constexpr Field ANL_FILLER{"ANL-FILLER", 38, 42, Form::Carried};
 inline constexpr std::array kAnalysisFields{ANL_PREFIX,   ANL_YEAR,     ANL_BOY_VALUE, ANL_FIGURE_2,
                                             ANL_FIGURE_3, ANL_FIGURE_4, ANL_FIGURE_5,  ANL_FILLER};
 struct AnalysisRecord : Record<80> {};
+static_assert(fields_tile(kAnalysisFields, 80));
 
 // ---- The nine files ----
 struct FileSpec {
@@ -232,5 +265,13 @@ const FileSpec* find_store_file(std::string_view file_name);
 
 // The fields of one POSPAR.DAT record type (1..7); empty for any other.
 std::span<const Field> parameter_fields(int type);
+
+// The fields of a record of that file, in order: for POSPAR.DAT those of the record's type
+// (its first character), only the type field when that is not 1 to 7; for the other files
+// the file's fields.
+std::span<const Field> record_fields(const FileSpec& spec, std::span<const char> record);
+
+// The field of that name among `fields`, or nullptr.
+const Field* find_field(std::span<const Field> fields, std::string_view name);
 
 }  // namespace files

@@ -1,16 +1,320 @@
-// Placeholder until the screen field handler lands.
+// The update program's screen field handler: layouts shown on a cleared screen, their fields
+// entered with the suite's entry keys, texts at a row and column, the ENTER wait.
 #include "update/screen/screen.h"
 
+#include <algorithm>
+#include <vector>
+
+#include "platform/cp437.h"
+#include "platform/keys.h"
+
 namespace screen {
-Screen::Screen(pc::Console& console) : console_(console) {}
-void Screen::clear() {}
-void Screen::text(int, int, std::string_view, bool) {}
-void Screen::bytes(int, int, std::string_view, bool) {}
-void Screen::display(Layout, std::span<const Value>) {}
-void Screen::accept(Layout, std::span<Value>) {}
-void Screen::show(Layout, std::span<Value>) {}
-void Screen::enter_wait() {}
-std::string frame_line(std::string_view, std::string_view, int, std::string_view) {
-    return {};
+
+namespace {
+
+// Decodes the UTF-8 sequence at `at`; advances `at`. A broken sequence gives U+FFFD and
+// advances by one byte.
+char32_t next_code_point(std::string_view s, std::size_t& at) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+    const unsigned char lead = byte(at);
+    int extra = 0;
+    char32_t cp = 0;
+    if (lead < 0x80) {
+        ++at;
+        return lead;
+    } else if ((lead & 0xE0) == 0xC0) {
+        extra = 1;
+        cp = lead & 0x1F;
+    } else if ((lead & 0xF0) == 0xE0) {
+        extra = 2;
+        cp = lead & 0x0F;
+    } else if ((lead & 0xF8) == 0xF0) {
+        extra = 3;
+        cp = lead & 0x07;
+    } else {
+        ++at;
+        return 0xFFFD;
+    }
+    if (at + static_cast<std::size_t>(extra) >= s.size()) {
+        ++at;
+        return 0xFFFD;
+    }
+    for (int i = 1; i <= extra; ++i) {
+        const unsigned char b = byte(at + static_cast<std::size_t>(i));
+        if ((b & 0xC0) != 0x80) {
+            ++at;
+            return 0xFFFD;
+        }
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    at += static_cast<std::size_t>(extra) + 1;
+    return cp;
 }
+
+// True when a field of this kind takes the typed character `code`.
+bool takes(FieldKind kind, int code) {
+    switch (kind) {
+        case FieldKind::Alphanumeric:
+            return code >= 0x20 && code <= 0xFF;
+        case FieldKind::Numeric:
+            return code >= '0' && code <= '9';
+        case FieldKind::NumericEdited:
+            return (code >= '0' && code <= '9') || code == '.' || code == '+' || code == '-';
+    }
+    return false;
+}
+
+// The digits of a numeric field, right-aligned and zero-filled to its width.
+std::string right_aligned(std::string_view text) {
+    std::string digits;
+    for (char c : text) {
+        if (c >= '0' && c <= '9') digits += c;
+    }
+    return std::string(text.size() - digits.size(), '0') + digits;
+}
+
+// A value's text made exactly `width` characters: cut, or filled with blanks.
+void fit(std::string& text, int width) {
+    text.resize(static_cast<std::size_t>(std::max(width, 0)), ' ');
+}
+
+}  // namespace
+
+// One field while the layout is entered: its item, its value and the editing state.
+struct Screen::Entry {
+    const Item* item;
+    Value* value;
+    int pos = 0;         // cursor position in the field, 0 .. width-1
+    bool fresh = true;   // the cursor has just come in: the first character replaces all
+    bool after = false;  // the last position holds what was just typed (or End found the
+                         // field full): the cursor stands logically after it
+};
+
+std::string to_cp437(std::string_view utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    for (std::size_t at = 0; at < utf8.size();) {
+        const char32_t cp = next_code_point(utf8, at);
+        const auto byte = pc::unicode_to_cp437(cp);
+        out += byte ? static_cast<char>(*byte) : '?';
+    }
+    return out;
+}
+
+std::string frame_line(std::string_view left, std::string_view fill, int count,
+                       std::string_view right) {
+    std::string out(left);
+    for (int i = 0; i < count; ++i) out += fill;
+    out += right;
+    return out;
+}
+
+Screen::Screen(pc::Console& console) : console_(console) {}
+
+void Screen::clear() {
+    console_.display().clear(kNormal);
+    place_cursor(1, 1);
+}
+
+void Screen::put(int row, int col, std::string_view cp437, std::uint8_t attr) {
+    pc::TextDisplay& display = console_.display();
+    if (row < 1 || row > pc::kRows) return;
+    for (std::size_t i = 0; i < cp437.size(); ++i) {
+        const long c = static_cast<long>(col) + static_cast<long>(i);
+        if (c > pc::kCols) break;
+        if (c < 1) continue;
+        display.put(row - 1, static_cast<int>(c - 1), static_cast<std::uint8_t>(cp437[i]), attr);
+    }
+}
+
+void Screen::place_cursor(int row, int col) {
+    // Past the last column the cursor goes to the start of the next row, as the DOS console
+    // moves it; on the last row it stays in the last column (the screen never scrolls).
+    if (col > pc::kCols && row < pc::kRows) {
+        ++row;
+        col = 1;
+    }
+    row = std::clamp(row, 1, pc::kRows);
+    col = std::clamp(col, 1, pc::kCols);
+    console_.display().set_cursor(row - 1, col - 1);
+}
+
+void Screen::text(int row, int col, std::string_view utf8, bool highlight) {
+    bytes(row, col, to_cp437(utf8), highlight);
+}
+
+void Screen::bytes(int row, int col, std::string_view cp437, bool highlight) {
+    put(row, col, cp437, highlight ? kHighlight : kNormal);
+    const long end = static_cast<long>(col) + static_cast<long>(cp437.size());
+    place_cursor(row, static_cast<int>(std::min<long>(end, pc::kCols + 1)));
+}
+
+void Screen::display(Layout layout, std::span<const Value> values) {
+    clear();
+    for (const Item& item : layout) {
+        if (!item.is_field) {
+            text(item.row, item.col, item.text, item.highlight);
+            continue;
+        }
+        std::string shown;
+        if (item.field >= 0 && static_cast<std::size_t>(item.field) < values.size()) {
+            shown = values[static_cast<std::size_t>(item.field)].text;
+        }
+        fit(shown, item.width);
+        bytes(item.row, item.col, shown);
+    }
+}
+
+void Screen::draw_field(const Item& item, const Value& value, int pos) {
+    put(item.row, item.col, value.text, kNormal);
+    // A field running past the right edge keeps the cursor on the last column.
+    place_cursor(item.row, std::min(item.col + pos, pc::kCols));
+}
+
+int Screen::read_code(bool& extended) {
+    int code = console_.read_key();
+    extended = false;
+    if (code == 0) {
+        code = console_.read_key();
+        extended = true;
+    }
+    if (code == pc::key::kEndOfInput) throw InputEnded{};
+    return code;
+}
+
+void Screen::edit(Entry& entry, int code, bool extended) {
+    std::string& text = entry.value->text;
+    const int width = static_cast<int>(text.size());
+    if (width == 0) return;
+    const auto idx = [](int i) { return static_cast<std::size_t>(i); };
+
+    if (!extended && takes(entry.item->kind, code)) {
+        if (entry.fresh) {
+            text.assign(idx(width), ' ');
+            entry.pos = 0;
+        }
+        text[idx(entry.pos)] = static_cast<char>(code);
+        entry.value->typed = true;
+        // No auto-skip: in a full field the cursor stays on the last position.
+        if (entry.pos < width - 1) {
+            ++entry.pos;
+            entry.after = false;
+        } else {
+            entry.after = true;
+        }
+        entry.fresh = false;
+        return;
+    }
+
+    if (!extended && code == pc::key::kBackspace) {
+        if (entry.after) {
+            text[idx(width - 1)] = ' ';
+            entry.value->typed = true;
+        } else if (entry.pos > 0) {
+            text.erase(idx(entry.pos - 1), 1);
+            text += ' ';
+            --entry.pos;
+            entry.value->typed = true;
+        }
+        entry.after = false;
+        entry.fresh = false;
+        return;
+    }
+    if (!extended) return;  // any other control character, Esc included
+
+    switch (code) {
+        case pc::key::kDel:
+            text.erase(idx(entry.pos), 1);
+            text += ' ';
+            entry.value->typed = true;
+            break;
+        case pc::key::kLeft:
+            entry.pos = std::max(entry.pos - 1, 0);
+            break;
+        case pc::key::kRight:
+            entry.pos = std::min(entry.pos + 1, width - 1);
+            break;
+        case pc::key::kHome:
+            entry.pos = 0;
+            break;
+        case pc::key::kEnd: {
+            const auto last = text.find_last_not_of(' ');
+            const int after_last = last == std::string::npos ? 0 : static_cast<int>(last) + 1;
+            entry.pos = std::min(after_last, width - 1);
+            entry.fresh = false;
+            entry.after = after_last == width;
+            return;
+        }
+        default:
+            return;  // Ins, PgUp, PgDn, function keys ...: nothing
+    }
+    entry.after = false;
+    entry.fresh = false;
+}
+
+void Screen::accept(Layout layout, std::span<Value> values) {
+    std::vector<Entry> fields;
+    for (const Item& item : layout) {
+        if (!item.is_field || item.field < 0 ||
+            static_cast<std::size_t>(item.field) >= values.size())
+            continue;
+        Value& value = values[static_cast<std::size_t>(item.field)];
+        fit(value.text, item.width);
+        value.typed = false;
+        fields.push_back(Entry{&item, &value});
+    }
+    console_.display().set_cursor_shape(pc::CursorShape::Underline);
+
+    bool extended = false;
+    if (fields.empty()) {
+        while (read_code(extended) != pc::key::kEnter || extended) {
+        }
+        return;
+    }
+
+    const int count = static_cast<int>(fields.size());
+    int current = 0;
+    // Enters field `n`: the cursor on its first position, the next character replacing all.
+    const auto enter = [&](int n) {
+        current = n;
+        fields[static_cast<std::size_t>(n)].pos = 0;
+        fields[static_cast<std::size_t>(n)].fresh = true;
+        fields[static_cast<std::size_t>(n)].after = false;
+    };
+    enter(0);
+    for (;;) {
+        Entry& entry = fields[static_cast<std::size_t>(current)];
+        draw_field(*entry.item, *entry.value, entry.pos);
+        const int code = read_code(extended);
+        if (!extended && code == pc::key::kEnter) break;
+        if ((!extended && code == pc::key::kTab) || (extended && code == pc::key::kDown)) {
+            enter((current + 1) % count);
+        } else if (extended && (code == pc::key::kShiftTab || code == pc::key::kUp)) {
+            enter((current + count - 1) % count);
+        } else {
+            edit(entry, code, extended);
+        }
+    }
+
+    // Taking back: a numeric field typed into is right-aligned and zero-filled, and shown so.
+    for (Entry& entry : fields) {
+        if (entry.item->kind != FieldKind::Numeric || !entry.value->typed) continue;
+        entry.value->text = right_aligned(entry.value->text);
+        put(entry.item->row, entry.item->col, entry.value->text, kNormal);
+    }
+}
+
+void Screen::show(Layout layout, std::span<Value> values) {
+    display(layout, values);
+    accept(layout, values);
+}
+
+void Screen::enter_wait() {
+    // A one-character field at the cursor, showing what is there; what is typed is not used.
+    const pc::TextDisplay& display = console_.display();
+    const Item item = alnum(display.cursor_row() + 1, display.cursor_col() + 1, 1, 0);
+    Value value{std::string(1, static_cast<char>(pc::cell_char(display.read_at_cursor())))};
+    accept(std::span<const Item>(&item, 1), std::span<Value>(&value, 1));
+}
+
 }  // namespace screen

@@ -81,7 +81,8 @@ class Screen {
     void display(Layout layout, std::span<const Value> values);
     // Lets the user enter the layout's fields (the contract's entry keys) until ENTER; every
     // value is then taken back (a numeric field typed into right-aligned and zero-filled) and
-    // shown as taken back.
+    // shown as taken back. Each value is first made exactly its field's width (cut, or filled
+    // with blanks). A layout without fields waits for ENTER.
     void accept(Layout layout, std::span<Value> values);
     // display() then accept().
     void show(Layout layout, std::span<Value> values);
@@ -89,11 +90,38 @@ class Screen {
     void enter_wait();
 
   private:
+    struct Entry;
+    // Reads one key: a normal code, or the second code of an extended key (`extended` set).
+    // Throws InputEnded at the end of the input.
+    int read_code(bool& extended);
+    // Writes CP437 bytes from (row, col) in an attribute, cut at the screen's edges.
+    void put(int row, int col, std::string_view cp437, std::uint8_t attr);
+    // Puts the cursor on (row, col), kept on the screen.
+    void place_cursor(int row, int col);
+    // Shows a field's text and puts the cursor on its position `pos`.
+    void draw_field(const Item& item, const Value& value, int pos);
+    // Applies one editing key to the field being entered.
+    void edit(Entry& entry, int code, bool extended);
+
     pc::Console& console_;
 };
 
 // Builds a frame line: `left`, `count` times `fill`, `right` (UTF-8 pieces).
 std::string frame_line(std::string_view left, std::string_view fill, int count,
                        std::string_view right);
+
+// A UTF-8 text as CP437 bytes; a character without a CP437 glyph (or a broken sequence)
+// becomes "?".
+std::string to_cp437(std::string_view utf8);
+
+// The number of characters (screen cells) of a UTF-8 text, for checking layout widths at
+// compile time: static_assert(screen::glyph_count("╔══╗") == 4).
+constexpr int glyph_count(std::string_view utf8) {
+    int count = 0;
+    for (char c : utf8) {
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++count;
+    }
+    return count;
+}
 
 }  // namespace screen

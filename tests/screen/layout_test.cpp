@@ -1,0 +1,159 @@
+// The screen field handler's pictures: a layout shown whole on a cleared screen with its
+// attributes, texts at a row and column, the screen's edges, the ENTER wait, CP437 texts.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/display.h"
+#include "platform/keys.h"
+#include "platform/memory_console.h"
+#include "tests/screen/picture.h"
+#include "update/screen/screen.h"
+
+namespace {
+
+using testsupport::attr_row;
+using testsupport::attrs_all;
+using testsupport::Picture;
+
+// The in-memory screen with a field handler on it.
+struct ScreenTest : ::testing::Test {
+    pc::TextDisplay display;
+    pc::MemoryConsole console{display};
+    screen::Screen scr{console};
+};
+
+constexpr screen::Item kBox[] = {
+    screen::lit(2, 5, "╔════════════╗"), screen::lit(3, 5, "║ Number [      ] (R)eturn?"),
+    screen::numeric(3, 15, 6, 0),        screen::hi(3, 24, "R"),
+    screen::alnum(3, 33, 1, 1),          screen::lit(4, 5, "╚════════════╝"),
+};
+static_assert(screen::glyph_count("╔════════════╗") == 14);
+
+TEST_F(ScreenTest, LayoutShownWholeOnAClearedScreenAndNumericRedisplayedWhenTaken) {
+    // Something left over from an earlier screen must go.
+    scr.text(20, 1, "LEFT OVER");
+    console.type("42\t");
+    console.type("r\r");
+    screen::Value values[] = {{"000100"}, {"N"}};
+    scr.show(kBox, values);
+
+    EXPECT_EQ(values[0].text, "000042");
+    EXPECT_EQ(values[1].text, "r");
+    const Picture expected = Picture()
+                                 .at(2, 5, "╔════════════╗")
+                                 .at(3, 5, "║ Number [000042] (R)eturn?")
+                                 .at(3, 33, "r")
+                                 .at(4, 5, "╚════════════╝");
+    EXPECT_EQ(console.screen_text(), expected.text());
+    // Literals normal except the highlighted R; fields in the normal attribute.
+    EXPECT_EQ(console.row_attrs(2), attr_row(attrs_all("07"), 24, 1, "0F"));
+    for (int row : {0, 1, 3, 24}) EXPECT_EQ(console.row_attrs(row), attrs_all("07")) << row;
+}
+
+TEST_F(ScreenTest, DisplayFitsEveryValueToItsFieldWidth) {
+    screen::Value values[] = {{"12"}, {"XYZ"}};
+    scr.display(kBox, values);
+    const Picture expected = Picture()
+                                 .at(2, 5, "╔════════════╗")
+                                 .at(3, 5, "║ Number [12    ] (R)eturn? X")
+                                 .at(4, 5, "╚════════════╝");
+    EXPECT_EQ(console.screen_text(), expected.text());
+    // accept() makes the values their field's width before the entry.
+    console.type("\r");
+    scr.accept(kBox, values);
+    EXPECT_EQ(values[0].text, "12    ");
+    EXPECT_EQ(values[1].text, "X");
+}
+
+TEST_F(ScreenTest, ClearBlanksEveryCellInTheNormalAttribute) {
+    for (int row = 1; row <= 25; ++row) scr.text(row, 1, std::string(80, 'x'), true);
+    scr.clear();
+    EXPECT_EQ(console.screen_text(), Picture().text());
+    for (int row = 0; row < 25; ++row) EXPECT_EQ(console.row_attrs(row), attrs_all("07"));
+    EXPECT_EQ(display.cursor_row(), 0);
+    EXPECT_EQ(display.cursor_col(), 0);
+}
+
+TEST_F(ScreenTest, NothingIsWrittenOutsideTheScreen) {
+    scr.text(1, 78, "ABCDE");    // cut at column 80, nothing wraps to row 2
+    scr.text(0, 1, "ROW ZERO");  // off the screen
+    scr.text(26, 1, "ROW 26");   // off the screen
+    scr.text(5, -2, "1234");     // the part left of column 1 is dropped
+    scr.text(25, 75, "BOTTOM");  // the bottom-right cell is written, nothing scrolls
+    const Picture expected = Picture().at(1, 78, "ABC").at(5, 1, "4").at(25, 75, "BOTTOM");
+    EXPECT_EQ(console.screen_text(), expected.text());
+    EXPECT_EQ(display.cursor_row(), 24);
+    EXPECT_EQ(display.cursor_col(), 79);
+}
+
+TEST_F(ScreenTest, FieldAtTheBottomRightCornerKeepsTheCursorOnTheScreen) {
+    constexpr screen::Item layout[] = {screen::alnum(25, 78, 5, 0)};
+    screen::Value values[] = {{"     "}};
+    console.type("abcde");
+    EXPECT_THROW(scr.show(layout, values), screen::InputEnded);
+    EXPECT_EQ(values[0].text, "abcde");
+    EXPECT_EQ(console.screen_text(), Picture().at(25, 78, "abc").text());
+    EXPECT_EQ(display.cursor_row(), 24);
+    EXPECT_EQ(display.cursor_col(), 79);
+}
+
+TEST_F(ScreenTest, TextLeavesTheCursorAfterItAndWrapsPastColumn80) {
+    scr.text(10, 28, "END OF UPDATE PROCEDURES");
+    EXPECT_EQ(display.cursor_row(), 9);
+    EXPECT_EQ(display.cursor_col(), 51);
+    scr.text(14, 1, std::string(80, ' '));
+    EXPECT_EQ(display.cursor_row(), 14);
+    EXPECT_EQ(display.cursor_col(), 0);
+}
+
+TEST_F(ScreenTest, BytesAreShownAsTheirGlyphsAndTextIsConvertedToCp437) {
+    scr.bytes(1, 1, std::string("\x01\x82\xC9\x7F", 4));
+    scr.text(2, 1, "Ç ╔═╗ € ");
+    EXPECT_EQ(console.screen_text(), Picture().at(1, 1, "☺é╔⌂").at(2, 1, "Ç ╔═╗ ? ").text());
+    EXPECT_EQ(screen::to_cp437("╔═╗é"), "\xC9\xCD\xBB\x82");
+    EXPECT_EQ(screen::to_cp437("a\xC3"), "a?");       // cut sequence
+    EXPECT_EQ(screen::to_cp437("\xFF\x80z"), "??z");  // bytes that start no sequence
+    EXPECT_EQ(screen::to_cp437("\t\n"), "??");        // control characters are not drawn
+    EXPECT_EQ(screen::frame_line("╔", "═", 3, "╗"), "╔═══╗");
+}
+
+TEST_F(ScreenTest, EnterWaitTakesOneCharacterAtTheCursorUntilEnter) {
+    constexpr screen::Item message[] = {
+        screen::lit(12, 15, "Press "),
+        screen::hi(12, 21, "ENTER"),
+        screen::lit(12, 26, " to Continue."),
+    };
+    scr.display(message, {});
+    console.type("xy");
+    console.ext(pc::key::kF1);
+    console.type("\rnext");
+    scr.enter_wait();
+    EXPECT_EQ(console.keys_left(), 4u);
+    // The entry sat right after the text: what was typed last is shown there.
+    EXPECT_EQ(console.row_text(11).substr(14, 26), "Press ENTER to Continue.y ");
+    EXPECT_EQ(console.row_attrs(11), attr_row(attrs_all("07"), 21, 5, "0F"));
+
+    EXPECT_THROW(scr.enter_wait(), screen::InputEnded) << "input ends before an ENTER";
+}
+
+TEST_F(ScreenTest, LayoutWithoutFieldsWaitsForEnter) {
+    constexpr screen::Item message[] = {screen::lit(1, 1, "NOTE")};
+    console.type("ab");
+    console.ext(pc::key::kEnd);
+    console.type("\rz");
+    scr.show(message, {});
+    EXPECT_EQ(console.keys_left(), 1u);
+    EXPECT_EQ(console.screen_text(), Picture().at(1, 1, "NOTE").text());
+}
+
+TEST_F(ScreenTest, TypedUtf8ArrivesAsCp437AndIsStoredSo) {
+    constexpr screen::Item layout[] = {screen::alnum(1, 1, 3, 0)};
+    screen::Value values[] = {{"   "}};
+    console.terminal_bytes("é╬\r");
+    scr.show(layout, values);
+    EXPECT_EQ(values[0].text, "\x82\xCE ");
+    EXPECT_EQ(console.screen_text(), Picture().at(1, 1, "é╬").text());
+}
+
+}  // namespace

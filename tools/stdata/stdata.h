@@ -1,0 +1,58 @@
+// The store data tool: export, import and check the nine store files, and make the sample
+// store. Each command returns the program's exit status.
+#pragma once
+
+#include <ctime>
+#include <iosfwd>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "update/files/record_file.h"
+#include "update/files/records.h"
+
+namespace stdata {
+
+// Exit statuses: success, something wrong (bad data, findings, a failed write), usage error.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailure = 1;
+inline constexpr int kExitUsage = 2;
+
+// The spec of the store file a path names by its last component ("store/VEND.DAT"), or nullptr.
+const files::FileSpec* spec_of_path(std::string_view path);
+
+// Writes every record of the file to `out`: an aligned table, or CSV with a header line.
+int export_file(const std::string& path, bool csv, std::ostream& out, std::ostream& err);
+
+// The records of a CSV text in the import form of a file, each value checked.
+struct ParsedFile {
+    std::vector<files::NumberedRecord> records;  // numbered 1, 2, ... for sequential files
+    std::vector<std::string> errors;             // one message per bad value or line
+};
+ParsedFile parse_import(const files::FileSpec& spec, std::string_view csv);
+
+// Writes the records as the whole new file at `path`, replacing the old one at once.
+files::FileStatus write_records(const files::FileSpec& spec, const std::string& path,
+                                const std::vector<files::NumberedRecord>& records);
+
+// Reads CSV from `in` and writes the file from it; nothing is written unless every line is good.
+int import_file(const std::string& path, std::istream& in, std::ostream& err);
+
+// Checks the invariants of the store in `dir`; findings go to `out`. With `live_progress`
+// the progress of a large file is one line on `err` rewritten in place (for a terminal).
+int check_store(const std::string& dir, std::ostream& out, std::ostream& err,
+                bool live_progress);
+
+// Makes the sample store in `dir` (created when missing) with the year of `today` for the
+// analysis records; refuses a directory that already holds a store file.
+int make_sample(const std::string& dir, const std::tm& today, std::ostream& err);
+
+// The text of stdata --help.
+std::string_view help_text();
+
+// Runs the command line (arguments after the program name).
+int run(std::span<const std::string_view> args, std::istream& in, std::ostream& out,
+        std::ostream& err, bool err_is_terminal);
+
+}  // namespace stdata
