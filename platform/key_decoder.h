@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <deque>
+#include <string>
 #include <string_view>
 
 namespace pc {
@@ -25,6 +26,21 @@ class KeyDecoder {
     void clear();
 
   private:
+    // Decodes from the front of the bytes; false when more bytes are needed first.
+    bool decode_front(bool more_may_come);
+    // The same, after ESC has been seen at the front.
+    bool decode_escape(bool more_may_come);
+    // The same, after a byte of 0x80 or above has been seen at the front.
+    bool decode_utf8(bool more_may_come);
+    // Takes `length` bytes as the extended key `code` if the table knows `sequence`, else
+    // gives the Esc back as a key of its own and leaves the rest to be decoded as typed.
+    void finish_sequence(const std::string& sequence, std::size_t length);
+    // Queues one code, or an extended key as 0 and its second code.
+    void emit(int code) { codes_.push_back(code); }
+    void emit_extended(int code);
+    // Drops `n` bytes from the front.
+    void consume(std::size_t n);
+
     std::deque<unsigned char> bytes_;
     std::deque<int> codes_;
 };

@@ -4,10 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
 #include "platform/console.h"
+#include "platform/dos.h"
 #include "update/analysis.h"
 #include "update/files/record_file.h"
 #include "update/files/records.h"
@@ -26,6 +28,16 @@ struct KeyRange {
     std::string high = "000000";
 };
 
+// The five update functions that the UPDATE MENU dispatches to. Tests of the frame put
+// stand-ins here; the program uses the real ones.
+struct UpdateFunctions {
+    std::function<void(Program&)> parameter = parameter_update;
+    std::function<void(Program&)> vendor = vendor_update;
+    std::function<void(Program&)> inventory = inventory_update;
+    std::function<void(Program&)> staff = staff_update;
+    std::function<void(Program&)> analysis = analysis_update;
+};
+
 struct Program {
     explicit Program(pc::Console& console);
 
@@ -35,6 +47,11 @@ struct Program {
     std::string TODAY_DATE;  // YYMMDD, taken once at start-up
     int UPD_RETURN_CODE = 0;
     char MENU_SELECTION = ' ';
+
+    // The presence test of STAFF.DAT and ANALS.DAT (choices S and A).
+    std::string PRESENCE_FILE_NAME = std::string(11, ' ');  // the name, blank-filled to 11
+    pc::FileDetails PRESENCE_DETAILS;
+    char PRESENCE_FLAG = 'N';  // 'Y': found with a size above 0
 
     files::RecordFile VENDOR_FILE;
     files::RecordFile VENKEY_FILE;
@@ -55,11 +72,20 @@ struct Program {
     ParameterWork parameter;
     StaffWork staff;
     AnalysisWork analysis;
+
+    // What the menu's choices run.
+    UpdateFunctions functions;
 };
+
+// The key range of a control record's FIRST-REC and END-REC: FIRST-REC to END-REC - 1.
+// A damaged record (not six digits each, FIRST-REC 000000, END-REC before FIRST-REC) gives
+// the empty range of KeyRange's defaults; END-REC equal to FIRST-REC is an empty key file.
+KeyRange control_key_range(std::string_view first_rec, std::string_view end_rec);
 
 // Options for running the program in-process (tests); the program itself takes none.
 struct RunOptions {
     std::string today;  // YYMMDD to use instead of the system date, when not empty
+    UpdateFunctions functions = {};  // what the menu's choices run
 };
 
 // Runs stupdt on the console in the current directory: start-up, the UPDATE MENU loop, the
@@ -82,5 +108,15 @@ struct ProgramEnd {};
 // (0 for none) and the status, waiting for ENTER. The caller then goes on.
 void show_file_failure(Program& program, std::string_view operation, const files::FileSpec& file,
                        std::uint32_t record_number, files::FileStatus status);
+
+// The presence test of a file ("STAFF.DAT" or "ANALS.DAT"): PRESENCE-FILE-NAME gets the name
+// blank-filled to 11, the file of the name itself (Linux keeps trailing blanks in names) is
+// looked up; UPD-RETURN-CODE becomes 0 when it is found, 1 when not. Found with a size above
+// 0: PRESENCE-FLAG 'Y'. Otherwise the not-present screen, waiting for ENTER; the flag stays.
+void presence_test(Program& program, std::string_view file_name);
+
+// The shared message box of the vendor and inventory request screens: the return field holds
+// neither R, r, N nor n. Waits for ENTER.
+void show_invalid_character_box(Program& program);
 
 }  // namespace stupdt

@@ -4,8 +4,10 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/cp437.h"
 #include "platform/display.h"
@@ -38,6 +40,10 @@ class Picture {
             ++index;
         }
         return *this;
+    }
+    // The same from single characters (frame pieces).
+    Picture& text(int row, int col, std::initializer_list<char> cp437, std::uint8_t attr) {
+        return text(row, col, std::string_view(cp437.begin(), cp437.size()), attr);
     }
     // One character repeated `count` times from (row, col).
     Picture& repeat(int row, int col, int count, char ch, std::uint8_t attr) {

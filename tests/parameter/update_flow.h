@@ -171,6 +171,11 @@ class UpdateFlow : public ::testing::Test {
     ShotConsole console{display};
 };
 
+// True when `text` holds `part`.
+inline bool has(std::string_view text, std::string_view part) {
+    return text.find(part) != std::string_view::npos;
+}
+
 // True when the picture is the UPDATE MENU.
 inline bool is_update_menu(const Shot& shot) {
     return shot.text.find("UPDATE MENU") != std::string::npos &&

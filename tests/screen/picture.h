@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,13 @@ class Picture {
     // A blank screen.
     Picture() {
         for (auto& row : cells_) row.fill(" ");
+    }
+    // A picture from its lines, top to bottom, each filled with blanks to 80 cells.
+    static Picture lines(std::initializer_list<std::string_view> rows) {
+        Picture p;
+        int row = 1;
+        for (std::string_view text : rows) p.at(row++, 1, text);
+        return p;
     }
     // Places a UTF-8 text from (row, col), one character per cell, cut at the right edge.
     Picture& at(int row, int col, std::string_view utf8) {
