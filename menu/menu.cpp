@@ -90,6 +90,9 @@ void StartProgram(const MenuProgram& program) {
         EndMenu();
         return;
     }
+    // Around the prompt the terminal still shows what the program left there, which the menu
+    // never drew: forget it, so that the menu's clear of the screen reaches the terminal.
+    console.mark_unknown();
     DrawMenu();
 }
 
@@ -127,7 +130,8 @@ void DrawMenu() {
     NWprintf(5, 32, Ntext, "%s", m_title);
     NWprintf(15, 19, Htext, "%s", instr);
     NWprintf(16, 12, Ntext, "%s", version);
-    for (int i = 0; i < 7; ++i) NWprintf(static_cast<std::uint8_t>(hrow[i]), 22, Ntext, "%s", items[i]);
+    for (int i = 0; i < 7; ++i)
+        NWprintf(static_cast<std::uint8_t>(hrow[i]), 22, Ntext, "%s", items[i]);
     for (int i = 0; i < 7; ++i) {
         // "U( )ility" is the one item whose bracket does not stand first.
         const std::uint8_t col = i == 4 ? 24 : 23;

@@ -250,7 +250,8 @@ void ClrConsole() {
 }
 
 // Writes at the cursor and moves it on: CR to the row's start, LF one row down, past the last
-// column to the next row, and past the last row the screen scrolls up one line.
+// column to the next row. Past the last row nothing scrolls: the cursor stands below the screen
+// and further characters are dropped, like any text past the last cell.
 void PutCh(char ch) {
     pc::TextDisplay& d = display();
     int row = d.cursor_row();
@@ -263,13 +264,9 @@ void PutCh(char ch) {
         d.write_at_cursor(static_cast<std::uint8_t>(ch), text_attr);
         ++col;
     }
-    if (col >= pc::kCols) {
+    if (col >= pc::kCols && row < pc::kRows) {
         col = 0;
         ++row;
-    }
-    if (row >= pc::kRows) {
-        d.scroll_up(text_attr, 0, 0, pc::kRows - 1, pc::kCols - 1, 1);
-        row = pc::kRows - 1;
     }
     d.set_cursor(row, col);
 }
@@ -295,8 +292,8 @@ void DrawBox(const BOX* box) {
 }
 
 // Creates the record and, with buf_stat 1, the save buffer holding the screen under it.
-WINDOW* SetWndCoord(std::int16_t left, std::int16_t top, std::int16_t width,
-                    std::int16_t height, std::int16_t buf_stat) {
+WINDOW* SetWndCoord(std::int16_t left, std::int16_t top, std::int16_t width, std::int16_t height,
+                    std::int16_t buf_stat) {
     ChooseVaddr();
     auto* wnd = static_cast<WINDOW*>(allocate(sizeof(WINDOW)));
     if (!wnd) return nullptr;
@@ -398,7 +395,8 @@ int DspWndTitle(WINDOW* wnd, std::uint8_t col, std::uint8_t attr, const char* fo
 void ClearWindow(WINDOW* wnd) {
     const auto attr = static_cast<std::uint8_t>(wnd->color);
     for (int r = 0; r < wnd->height; ++r) {
-        for (int c = 0; c < wnd->width; ++c) PutCell(CellIndex(wnd->top + r, wnd->left + c), ' ', attr);
+        for (int c = 0; c < wnd->width; ++c)
+            PutCell(CellIndex(wnd->top + r, wnd->left + c), ' ', attr);
     }
 }
 
@@ -410,14 +408,14 @@ void ScrollWnd(WINDOW* wnd, std::int16_t direct, std::int16_t rows) {
         display().scroll_up(attr, wnd->min_row, wnd->min_col, wnd->max_row - 1, wnd->max_col - 1,
                             lines);
     } else if (direct == 7) {
-        display().scroll_down(attr, wnd->min_row, wnd->min_col, wnd->max_row - 1,
-                              wnd->max_col - 1, lines);
+        display().scroll_down(attr, wnd->min_row, wnd->min_col, wnd->max_row - 1, wnd->max_col - 1,
+                              lines);
     }
 }
 
 // Formatted text from the first cell inside the window (the sums formed in 8 bits).
-int Wprintf(WINDOW* wnd, std::uint8_t row, std::uint8_t col, std::uint8_t attr,
-            const char* format, ...) {
+int Wprintf(WINDOW* wnd, std::uint8_t row, std::uint8_t col, std::uint8_t attr, const char* format,
+            ...) {
     char text[kFormatBuffer];
     std::va_list args;
     va_start(args, format);

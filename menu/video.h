@@ -124,7 +124,8 @@ void TextAttr(std::uint8_t attr);
 std::uint8_t GetTextAttr();
 // Blanks the whole screen in the current text attribute; the cursor goes to (0, 0).
 void ClrConsole();
-// Writes one character at the cursor in the current text attribute and moves the cursor on.
+// Writes one character at the cursor in the current text attribute and moves the cursor on
+// (to the next row after the last column; the screen never scrolls).
 void PutCh(char ch);
 // Formatted text at the cursor in the current text attribute (at most 99 characters).
 int Cprintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -135,8 +136,8 @@ int Cprintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void DrawBox(const BOX* box);
 // Creates a window record (with `buf_stat` 1 also its save buffer, holding the screen under
 // the window). nullptr when memory is short.
-WINDOW* SetWndCoord(std::int16_t left, std::int16_t top, std::int16_t width,
-                    std::int16_t height, std::int16_t buf_stat);
+WINDOW* SetWndCoord(std::int16_t left, std::int16_t top, std::int16_t width, std::int16_t height,
+                    std::int16_t buf_stat);
 // Puts the saved screen back and releases the buffer and the record; `wnd` is invalid after.
 void RestoreWindow(WINDOW* wnd);
 // Sets the window's colours and title; 0 (and nothing changed) when the title is longer than
@@ -155,8 +156,8 @@ void ClearWindow(WINDOW* wnd);
 // Scrolls the inside of the window by `rows` lines (0 blanks it): `direct` 6 up, 7 down.
 void ScrollWnd(WINDOW* wnd, std::int16_t direct, std::int16_t rows);
 // Formatted text at (row, col) counted from the first cell inside the window. Returns 1.
-int Wprintf(WINDOW* wnd, std::uint8_t row, std::uint8_t col, std::uint8_t attr,
-            const char* format, ...) __attribute__((format(printf, 5, 6)));
+int Wprintf(WINDOW* wnd, std::uint8_t row, std::uint8_t col, std::uint8_t attr, const char* format,
+            ...) __attribute__((format(printf, 5, 6)));
 // Formatted text at a screen position. Returns 1.
 int NWprintf(std::uint8_t row, std::uint8_t col, std::uint8_t attr, const char* format, ...)
     __attribute__((format(printf, 4, 5)));

@@ -204,15 +204,18 @@ bool KeyDecoder::decode_escape(bool more_may_come) {
         finish_sequence(so_far(4), 4);
         return true;
     }
+    // rxvt ends its Shift forms with '$', an intermediate byte in ECMA-48: in key input it is
+    // taken as the final byte.
+    const auto in_parameters = [&](unsigned char b) { return b >= 0x20 && b <= 0x3F && b != '$'; };
     std::size_t i = 2;
-    while (i < n && bytes_[i] >= 0x20 && bytes_[i] <= 0x3F && i - 2 <= kMaxParameters) ++i;
+    while (i < n && in_parameters(bytes_[i]) && i - 2 <= kMaxParameters) ++i;
     if (i - 2 > kMaxParameters) {
         finish_sequence({}, 0);
         return true;
     }
     if (i == n) return unfinished();
     const unsigned char final_byte = bytes_[i];
-    if (final_byte < 0x40 || final_byte > 0x7E) {
+    if ((final_byte < 0x40 || final_byte > 0x7E) && final_byte != '$') {
         finish_sequence({}, 0);
         return true;
     }

@@ -15,6 +15,7 @@ using screen::numeric;
 
 // ---- The analysis screen: a double frame 56 wide on rows 4 to 15 from column 11 ----
 constexpr std::string_view kSide = "║                                                      ║";
+static_assert(screen::glyph_count(kSide) == 56);
 
 constexpr screen::Item kAnalysisScreen[] = {
     lit(4, 11, "╔══════════════════════════════════════════════════════╗"),

@@ -42,6 +42,8 @@ constexpr std::string_view kParSide =
     "║                                                                   ║";
 constexpr std::string_view kParBottom =
     "╚═══════════════════════════════════════════════════════════════════╝";
+static_assert(screen::glyph_count(kParTop) == 69 && screen::glyph_count(kParSide) == 69 &&
+              screen::glyph_count(kParBottom) == 69);
 
 constexpr screen::Item kParameterScreen[] = {
     lit(3, 6, kParTop),
@@ -127,6 +129,8 @@ constexpr std::string_view kCoSide =
     "║                                                                       ║";
 constexpr std::string_view kCoBottom =
     "╚═══════════════════════════════════════════════════════════════════════╝";
+static_assert(screen::glyph_count(kCoTop) == 73 && screen::glyph_count(kCoSide) == 73 &&
+              screen::glyph_count(kCoBottom) == 73);
 
 constexpr screen::Item kCompanyScreen[] = {
     lit(4, 4, kCoTop),
@@ -187,6 +191,8 @@ constexpr screen::Item kCompanyScreen[] = {
 constexpr std::string_view kBoxTop = "╔═════════════════════════════════════════╗";
 constexpr std::string_view kBoxSide = "║                                         ║";
 constexpr std::string_view kBoxBottom = "╚═════════════════════════════════════════╝";
+static_assert(screen::glyph_count(kBoxTop) == 43 && screen::glyph_count(kBoxSide) == 43 &&
+              screen::glyph_count(kBoxBottom) == 43);
 
 constexpr screen::Item kInvalidEntryBox[] = {
     lit(7, 17, kBoxTop),

@@ -84,7 +84,7 @@ KeyRange control_key_range(std::string_view first_rec, std::string_view end_rec)
 
 // Options for running the program in-process (tests); the program itself takes none.
 struct RunOptions {
-    std::string today;  // YYMMDD to use instead of the system date, when not empty
+    std::string today;               // YYMMDD to use instead of the system date, when not empty
     UpdateFunctions functions = {};  // what the menu's choices run
 };
 

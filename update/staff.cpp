@@ -21,6 +21,8 @@ enum RequestField { kReqReturn, kReqId, kRequestFields };
 constexpr std::string_view kRequestTop = "╔══════════════════════════════════════════════╗";
 constexpr std::string_view kRequestSide = "║                                              ║";
 constexpr std::string_view kRequestBottom = "╚══════════════════════════════════════════════╝";
+static_assert(screen::glyph_count(kRequestTop) == 48 && screen::glyph_count(kRequestSide) == 48 &&
+              screen::glyph_count(kRequestBottom) == 48);
 
 constexpr screen::Item kRequestScreen[] = {
     lit(7, 18, kRequestTop),
@@ -80,6 +82,8 @@ constexpr screen::Item kUpdateScreen[] = {
 constexpr std::string_view kMissingTop = "╔══════════════════════════════════════════╗";
 constexpr std::string_view kMissingSide = "║                                          ║";
 constexpr std::string_view kMissingBottom = "╚══════════════════════════════════════════╝";
+static_assert(screen::glyph_count(kMissingTop) == 44 && screen::glyph_count(kMissingSide) == 44 &&
+              screen::glyph_count(kMissingBottom) == 44);
 
 constexpr screen::Item kNotFoundBox[] = {
     lit(10, 20, kMissingTop),     lit(11, 20, kMissingSide),

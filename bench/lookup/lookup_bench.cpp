@@ -27,7 +27,7 @@ namespace {
 
 constexpr std::size_t kEntry = 14;       // VENKEY.DAT record length
 constexpr std::size_t kSlot = kEntry + 2;  // record and CR LF
-constexpr int kLookups = 200'000;
+constexpr int kLookups = 50'000;
 constexpr int kRounds = 5;
 
 // The code of entry i (from 1): 10, 20, 30 ... as eight digits, so codes ending in 5 are absent.

@@ -3,52 +3,25 @@
 #include "menu/menu.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/keys.h"
+#include "tests/menu/menu_picture.h"
 #include "tests/menu/picture.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
+using menutest::kMenuText;
 using menutest::Picture;
 using menutest::SnapshotConsole;
-
-// The menu's characters, as the user sees them.
-const char* const kMenuText =
-    "                                                                                \n"
-    "                                                                                \n"
-    "                                                                                \n"
-    "                                                                                \n"
-    "                                                                                \n"
-    "          ┌───────────────────── ZORVA MAIN MENU ───────────────────────┐       \n"
-    "          │                                                             │       \n"
-    "          │           (I)nitialize or Extend Records in Database        │       \n"
-    "          │           (U)pdate Existing Information                     │       \n"
-    "          │           (S)tart Transaction Program                       │       \n"
-    "          │           (P)rint Reports                                   │       \n"
-    "          │           U(T)ility Functions                               │       \n"
-    "          │           (C)onsignment Sales Reporting                     │       \n"
-    "          │           (E)xit                                            │       \n"
-    "          │                                                             │       \n"
-    "          │        Press Letter in Brackets to Execute Selection        │       \n"
-    "          │ ZORVA Retail Point-of-Sale Suite, Version 1.0               │       \n"
-    "          │                                                             │       \n"
-    "          └─────────────────────────────────────────────────────────────┘       \n"
-    "                                                                                \n"
-    "                                                                                \n"
-    "                                                                                \n"
-    "                                                                                \n"
-    "                                                                                \n"
-    "                                                                                \n";
 
 // The menu's attributes: white on black around the frame, `normal` inside it, `high` on the
 // instruction line and the hot letters.
@@ -144,9 +117,9 @@ TEST_F(MenuTest, AnExtendedKeyCountsByItsSecondCode) {
         {pc::key::kDown, "stprnt.exe"},  // 0x50 is "P"
         {pc::key::kPgUp, "stinit.exe"},  // 0x49 is "I"
         {pc::key::kDel, "sttran.exe"},   // 0x53 is "S"
-        {pc::key::kUp, nullptr},         {pc::key::kLeft, nullptr}, {pc::key::kRight, nullptr},
-        {pc::key::kHome, nullptr},       {pc::key::kEnd, nullptr},  {pc::key::kPgDn, nullptr},
-        {pc::key::kIns, nullptr},        {pc::key::kF1, nullptr},   {pc::key::kF10, nullptr},
+        {pc::key::kUp, nullptr},        {pc::key::kLeft, nullptr}, {pc::key::kRight, nullptr},
+        {pc::key::kHome, nullptr},      {pc::key::kEnd, nullptr},  {pc::key::kPgDn, nullptr},
+        {pc::key::kIns, nullptr},       {pc::key::kF1, nullptr},   {pc::key::kF10, nullptr},
         {pc::key::kShiftTab, nullptr},
     };
     std::string expected;
@@ -228,6 +201,18 @@ TEST_F(MenuTest, StartFailuresGiveTheItemsMessageAndTheSystemsReason) {
               "Error Calling Update Function: No such file or directory\n"
               "Error Calling Transaction Program: Exec format error\n");
     EXPECT_FALSE(store.exists("calls.log"));
+}
+
+TEST_F(MenuTest, ExecSelIgnoresCodesOutsideNineToFifteen) {
+    install_programs();
+    VideoAttach(console);
+    GetVideoType();
+    DrawMenu();
+    for (std::int16_t code : {-1, 0, 8, 16, 0x49, 0x50}) ExecSel(code);
+    EXPECT_EQ(console.screen_text(), kMenuText);
+    EXPECT_FALSE(store.exists("calls.log"));
+    delete bx;
+    bx = nullptr;
 }
 
 TEST_F(MenuTest, EEndsWithStatusZeroOnAClearedScreenWithTheCursorShown) {

@@ -112,10 +112,10 @@ TEST_F(VideoTest, SetWndAttrTakesTitlesThatFitAndCentresThem) {
         std::int16_t t_col;  // expected when taken
     };
     const Case cases[] = {
-        {10, 20, "123456789012345678", 1, 11},   // 18 characters fit a window 20 wide
-        {10, 20, "1234567890123456789", 0, 0},   // 19 do not
-        {10, 20, "TITLE6", 1, 17},               // 10 + 10 - 3
-        {0, 7, "ABCDE", 1, 1},                   // 0 + 3 - 2, both halves rounded down
+        {10, 20, "123456789012345678", 1, 11},  // 18 characters fit a window 20 wide
+        {10, 20, "1234567890123456789", 0, 0},  // 19 do not
+        {10, 20, "TITLE6", 1, 17},              // 10 + 10 - 3
+        {0, 7, "ABCDE", 1, 1},                  // 0 + 3 - 2, both halves rounded down
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
@@ -218,8 +218,12 @@ TEST_F(VideoTest, RestoreWindowWithoutBufferLeavesTheScreenAsDrawn) {
     SetWndAttr(wnd, 0x1F, nullptr, 0x1F);
     DspWindow(wnd, 1);
     RestoreWindow(wnd);
-    expect_screen(Picture().fill(0, 0, 3, 3, ' ', 0x1F).text(0, 0, {kTL, kH, kTR}, 0x1F)
-                      .set(1, 0, kV, 0x1F).set(1, 2, kV, 0x1F).text(2, 0, {kBL, kH, kBR}, 0x1F));
+    expect_screen(Picture()
+                      .fill(0, 0, 3, 3, ' ', 0x1F)
+                      .text(0, 0, {kTL, kH, kTR}, 0x1F)
+                      .set(1, 0, kV, 0x1F)
+                      .set(1, 2, kV, 0x1F)
+                      .text(2, 0, {kBL, kH, kBR}, 0x1F));
 }
 
 TEST_F(VideoTest, ClearWindowBlanksTheWholeRectangleFrameIncluded) {
@@ -424,7 +428,7 @@ TEST_F(DisplayHelpTest, WithoutMemoryForTheWindowShowsNothingAndTakesNoKey) {
 
 TEST_F(VideoTest, SelectionBarsRecolourTheInsideWidthAndPlaceTheCursor) {
     show(Picture::pattern());
-    WINDOW* wnd = SetWndCoord(10, 3, 12, 5, 0);  // inside columns 11..20
+    WINDOW* wnd = SetWndCoord(10, 3, 12, 5, 0);   // inside columns 11..20
     WINDOW* edge = SetWndCoord(72, 1, 12, 5, 0);  // inside from column 73, past the edge
     WINDOW* last = SetWndCoord(75, 20, 12, 5, 0);
     ASSERT_TRUE(wnd && edge && last);
@@ -509,7 +513,8 @@ TEST_F(VideoTest, ChgAttrRecoloursFromTheCursorAndKeepsTheAttribute) {
         TextAttr(0x07);
         SetCursor(6, 40);
         ChgAttr(c.length, c.color);
-        expect_screen(Picture::pattern().paint(6, 40, 1, c.length, static_cast<std::uint8_t>(c.color)));
+        expect_screen(
+            Picture::pattern().paint(6, 40, 1, c.length, static_cast<std::uint8_t>(c.color)));
         EXPECT_EQ(GetRow(), 6);
         EXPECT_EQ(GetCol(), 40 + c.length);
         EXPECT_EQ(GetTextAttr(), c.color);
@@ -532,6 +537,11 @@ TEST_F(VideoTest, ConsoleTextOperations) {
     expect_screen(Picture(0x1E).text(3, 77, "AB12C", 0x1E).set(4, 0, 'z', 0x70));
     EXPECT_EQ(GetRow(), 4);
     EXPECT_EQ(GetCol(), 1);
+
+    SetCursor(24, 78);
+    Cprintf("%s", "XYZ!");  // the bottom-right cell is written; nothing scrolls
+    EXPECT_EQ(console.row_text(24).substr(76), "  XY");
+    EXPECT_EQ(console.row_text(0), std::string(80, ' '));
 
     SetCursorType(pc::CursorShape::Hidden);
     EXPECT_EQ(display.cursor_shape(), pc::CursorShape::Hidden);
@@ -556,7 +566,8 @@ TEST_F(VideoTest, WritesLandInTheMemoryOfTheMode) {
         std::uint16_t segment;
         std::uint16_t other;
     };
-    for (const Case c : {Case{7, 0xB000, 0xB800}, Case{2, 0xB800, 0xB000}, Case{3, 0xB800, 0xB000}}) {
+    for (const Case c :
+         {Case{7, 0xB000, 0xB800}, Case{2, 0xB800, 0xB000}, Case{3, 0xB800, 0xB000}}) {
         SCOPED_TRACE(static_cast<int>(c.mode));
         SetVidMode(c.mode);
         display.memory(c.other)[0] = pc::make_cell(' ', 0x07);

@@ -1,13 +1,15 @@
 // The parameter file update through the UPDATE MENU: reading POSPAR.DAT into the held copies,
 // the parameter, company and invalid-entry screens, the rate fields and the save.
+#include "update/parameter.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "tests/parameter/update_flow.h"
-#include "update/parameter.h"
 
 namespace {
 
@@ -289,15 +291,19 @@ TEST_F(ParameterFlow, SavesWhatBothScreensTookWithEveryOtherByteAsRead) {
 
 struct RateCase {
     const char* name;
-    int deletes;            // Delete keys pressed on the field's first position
-    std::string typed;      // then typed
-    std::string stored;     // PAR-PROV-TAX-RATE afterwards
-    std::string shown;      // what the field shows the next time
+    int deletes;         // Delete keys pressed on the field's first position
+    std::string typed;   // then typed
+    std::string stored;  // PAR-PROV-TAX-RATE afterwards
+    std::string shown;   // what the field shows the next time
 };
+// A case is shown by its name in test reports.
+void PrintTo(const RateCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class RateField : public ParameterFlow, public ::testing::WithParamInterface<RateCase> {};
 
-// The provincial rate, stored as 050, changed on the screen; saved and shown again.
+// The provincial rate, stored as 070, changed on the screen; saved and shown again.
 TEST_P(RateField, StoresThreeDecimalsAndShowsThemAgain) {
     const RateCase& c = GetParam();
     dir.write("POSPAR.DAT", kStored);
@@ -319,24 +325,23 @@ TEST_P(RateField, StoresThreeDecimalsAndShowsThemAgain) {
         << shot_row(0, 5);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, RateField,
-    ::testing::Values(RateCase{"Blank", 4, "", "000", "    "},
-                      RateCase{"PointZeros", 0, ".000", "000", "    "},
-                      RateCase{"TwoPlaces", 0, ".07", "070", ".070"},
-                      RateCase{"ThreePlaces", 0, ".070", "070", ".070"},
-                      RateCase{"LeadingZero", 0, "0.07", "070", ".070"},
-                      RateCase{"NoPoint", 0, "7", "000", "    "},
-                      RateCase{"FieldLeftAlone", 0, "", "050", ".050"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, RateField,
+                         ::testing::Values(RateCase{"Blank", 4, "", "000", "    "},
+                                           RateCase{"PointZeros", 0, ".000", "000", "    "},
+                                           RateCase{"TwoPlaces", 0, ".07", "070", ".070"},
+                                           RateCase{"ThreePlaces", 0, ".070", "070", ".070"},
+                                           RateCase{"LeadingZero", 0, "0.07", "070", ".070"},
+                                           RateCase{"NoPoint", 0, "7", "000", "    "},
+                                           RateCase{"FieldLeftAlone", 0, "", "070", ".070"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RateDigits, ReadsTheFirstThreePlacesOfTheNumberTyped) {
     struct Case {
         std::string text, digits;
     } cases[] = {
-        {"    ", "000"}, {".070", "070"}, {".07 ", "070"}, {"0.07", "070"}, {"7   ", "000"},
-        {"+.05", "050"}, {"-.5 ", "500"}, {"1.25", "250"}, {".1234", "123"}, {".1.2", "112"},
-        {"..5 ", "500"}, {". 5 ", "500"},
+        {"    ", "000"},  {".070", "070"}, {".07 ", "070"}, {"0.07", "070"},
+        {"7   ", "000"},  {"+.05", "050"}, {"-.5 ", "500"}, {"1.25", "250"},
+        {".1234", "123"}, {".1.2", "120"}, {"..5 ", "500"}, {". 5 ", "500"},
     };
     for (const Case& c : cases) EXPECT_EQ(stupdt::rate_digits(c.text), c.digits) << c.text;
     EXPECT_EQ(stupdt::rate_shown("000"), "    ");
@@ -436,6 +441,10 @@ struct ReadCase {
     bool screens;                    // whether the screens come (else the file is saved at once)
     std::vector<std::string> saved;  // the records afterwards
 };
+// A case is shown by its name in test reports.
+void PrintTo(const ReadCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ReadingTheFile : public ParameterFlow, public ::testing::WithParamInterface<ReadCase> {};
 
@@ -474,17 +483,18 @@ INSTANTIATE_TEST_SUITE_P(
                  {saved_records()[0], saved_records()[1], saved_records()[2], saved_records()[3],
                   saved_records()[4], kDefaults[5], kDefaults[6]}},
         ReadCase{"EmptyFileSavedAtOnce", "", false, kDefaults},
-        ReadCase{"FirstRecordOfTypeEight", lines({record('8', "XYZ")}) + kStored, true,
-                 kDefaults},
+        ReadCase{"FirstRecordOfTypeEight", lines({record('8', "XYZ")}) + kStored, true, kDefaults},
         ReadCase{"FirstLineBlank", "\r\n" + kStored, true, kDefaults},
         ReadCase{"LinesAfterTheSeventh", kStored + lines({record('1', "9999999"), "junk"}), true,
                  saved_records()},
         ReadCase{"TwoRecordsOfOneType",
                  lines({kRates, kQ1, kQ2, kQ3, kQ4, kCompany, kOtherName, kCity}), true,
                  with(saved_records(), 5, kOtherName)},
-        ReadCase{"LinesWithLineFeedOnly", "1070050\n2\n", false,
-                 {record('1', "070050"), record('2', ""), kDefaults[2], kDefaults[3],
-                  kDefaults[4], kDefaults[5], kDefaults[6]}}),
+        ReadCase{"LinesWithLineFeedOnly",
+                 "1070050\n2\n",
+                 false,
+                 {record('1', "070050"), record('2', ""), kDefaults[2], kDefaults[3], kDefaults[4],
+                  kDefaults[5], kDefaults[6]}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A save that cannot replace the file shows the file and the status and leaves the old file

@@ -10,6 +10,8 @@
 namespace {
 
 using storetest::attrs;
+using storetest::cells;
+using storetest::expected;
 using storetest::inventory_record;
 using storetest::Item;
 using storetest::key_entry;
@@ -59,6 +61,11 @@ class InventoryTest : public storetest::StoreTest {
     void request(const std::string& cat, const std::string& grp, const std::string& element,
                  pc::MemoryConsole& con) {
         con.type("I\r\t" + cat + "\t" + grp + "\t" + element + "\r");
+    }
+    // In the request box again (after an update): the three parts, ENTER.
+    void again(const std::string& number, pc::MemoryConsole& con) {
+        con.type("\t" + number.substr(0, 4) + "\t" + number.substr(4, 4) + "\t" +
+                 number.substr(8) + "\r");
     }
     void request(const std::string& number) {
         request(number.substr(0, 4), number.substr(4, 4), number.substr(8), console);
@@ -155,11 +162,6 @@ constexpr const char* kNotOnFileBox = R"(
 
 )";
 
-// The picture without the raw string's first newline.
-std::string expected(const char* raw) {
-    return std::string(raw + 1);
-}
-
 TEST_F(InventoryTest, RequestBoxPicture) {
     console.type("i\r");
     run();
@@ -220,24 +222,24 @@ TEST_F(InventoryTest, ReorderFlagIsRecomputedOnEveryRewrite) {
 TEST_F(InventoryTest, UnitCostTyped12Point5) {
     request("0001000100000001");
     console.type(tabs(6) + "12.5\r");
-    request("0001", "0001", "00000001", console);
+    again("0001000100000001", console);
     run();
     EXPECT_EQ(stored(3).substr(37, 7), "0001250");
-    EXPECT_EQ(row(10).substr(59, 7), "0012.50");
+    EXPECT_EQ(at(10, 60, 7), "0012.50");
 }
 
 TEST_F(InventoryTest, AmountsTooLargeForTheScreen) {
     request("0002000000000000");
     run();
-    EXPECT_EQ(row(10).substr(59, 7), "****.**");
-    EXPECT_EQ(row(10).substr(69, 7), "****.**");
+    EXPECT_EQ(at(10, 60, 7), "****.**");
+    EXPECT_EQ(at(10, 70, 7), "****.**");
 
     // ENTER keeps both stored values; a typed value of five integer digits is stored.
     pc::TextDisplay d;
     pc::MemoryConsole con{d};
     request("0002", "0000", "00000000", con);
     con.type("\r");
-    request("0002", "0000", "00000000", con);
+    again("0002000000000000", con);
     con.type(tabs(7) + "12345.6\r");
     stupdt::run(con, {"261222"});
     EXPECT_EQ(stored(1).substr(37, 7), "1234567");
@@ -257,8 +259,8 @@ TEST_F(InventoryTest, AmountTheRecordCannotHoldIsRefusedWithAMessage) {
     request("0001", "0002", "00000003", con);
     con.type(tabs(5) + "GREEN\t1.2.3\t\t\t7\r\r");
     stupdt::run(con, {"261222"});
-    EXPECT_EQ(con.row_text(9).substr(41, 15), "GREEN          ");
-    EXPECT_EQ(con.row_text(9).substr(59, 7), "1.2.3  ");
+    EXPECT_EQ(cells(con, 10, 42, 15), "GREEN          ");
+    EXPECT_EQ(cells(con, 10, 60, 7), "1.2.3  ");
     EXPECT_EQ(inven(), original);
 
     pc::TextDisplay d2;
@@ -292,7 +294,7 @@ TEST_F(InventoryTest, ConsignmentAndUnitOfMeasure) {
         pc::MemoryConsole con{d};
         request(c.number.substr(0, 4), c.number.substr(4, 4), c.number.substr(8), con);
         stupdt::run(con, {"261222"});
-        EXPECT_EQ(con.row_text(15)[68], c.shown);
+        EXPECT_EQ(cells(con, 16, 69, 1)[0], c.shown);
 
         pc::TextDisplay d2;
         pc::MemoryConsole con2{d2};
@@ -326,7 +328,7 @@ TEST_F(InventoryTest, NotOnFileShowsTheNumberWithZerosAndDashes) {
     request("1", "2", "3", con);
     con.type("\r");
     stupdt::run(con, {"261222"});
-    EXPECT_EQ(con.row_text(16).substr(16, 48), "║        │[1   ] │ [2   ] │ [3       ]│        ║");
+    EXPECT_EQ(cells(con, 17, 17, 48), "║        │[1   ] │ [2   ] │ [3       ]│        ║");
     EXPECT_EQ(inven(), original);
 }
 
@@ -341,7 +343,7 @@ TEST_F(InventoryTest, InvalidCharacterAndReturn) {
     request("0001", "0002", "00000003", con);
     con.type("r" + tabs(9) + "1\rI\r");
     stupdt::run(con, {"261222"});
-    EXPECT_EQ(con.row_text(11).substr(16, 8), "║    [N]");
+    EXPECT_EQ(cells(con, 12, 17, 8), "║    [N]");
     EXPECT_EQ(inven(), original);
 }
 

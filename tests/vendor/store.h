@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/cp437.h"
 #include "platform/display.h"
 #include "platform/memory_console.h"
 #include "tests/support/temp_dir.h"
@@ -126,6 +127,26 @@ inline std::string trimmed(const std::string& screen) {
     return out;
 }
 
+// `count` cells of the screen from a row and column (both from 1), as UTF-8.
+inline std::string cells(const pc::MemoryConsole& con, int row, int col, int count) {
+    std::string out;
+    for (int c = col; c < col + count; ++c) {
+        out += pc::cp437_to_utf8(pc::cell_char(con.display().at(row - 1, c - 1)));
+    }
+    return out;
+}
+
+// An expected picture written as a raw string: the first newline dropped, the lines after
+// the last one written blank, 25 in all.
+inline std::string expected(const char* raw) {
+    std::string text = trimmed(std::string(raw + 1));
+    while (text.size() >= 2 && text.substr(text.size() - 2) == "\n\n") text.pop_back();
+    std::size_t lines = 0;
+    for (char c : text) lines += c == '\n';
+    for (; lines < 25; ++lines) text += '\n';
+    return text;
+}
+
 // The attribute row expected: normal (07) everywhere except the highlighted columns given as
 // (first column from 1, count).
 inline std::string attrs(std::initializer_list<std::pair<int, int>> highlighted) {
@@ -146,6 +167,8 @@ class StoreTest : public ::testing::Test {
     // The screen as the expected pictures are written.
     std::string picture() const { return trimmed(console.screen_text()); }
     std::string row(int n) const { return console.row_text(n - 1); }
+    // `count` cells of the screen from a row and column (both from 1).
+    std::string at(int row, int col, int count) const { return cells(console, row, col, count); }
 
     // Writes the three vendor files: the records of VEND.DAT, the key entries of VENKEY.DAT
     // and the control record.

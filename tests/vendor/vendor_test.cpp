@@ -9,6 +9,8 @@
 namespace {
 
 using storetest::attrs;
+using storetest::cells;
+using storetest::expected;
 using storetest::key_entry;
 using storetest::kHole;
 using storetest::slot;
@@ -70,6 +72,7 @@ constexpr const char* kRequestBox = R"(
 
 constexpr const char* kUpdateScreen = R"(
 
+
 ╔═════════════════════════════════════════════════════════════════════════════╗
 ║[N] (R)eturn to Main Menu?           VENDOR RECORD UPDATE SCREEN             ║
 ║                                                                             ║
@@ -122,11 +125,6 @@ constexpr const char* kNotOnFileBox = R"(
 
 
 )";
-
-// The picture without the raw string's first newline.
-std::string expected(const char* raw) {
-    return std::string(raw + 1);
-}
 
 TEST_F(VendorTest, RequestBoxPicture) {
     console.type("v\r");
@@ -192,8 +190,8 @@ TEST_F(VendorTest, VendorNumberIsReadPositionByPosition) {
         con.type("V\r\t" + c.typed + "\r");
         stupdt::run(con, {"261222"});
         if (c.found) {
-            EXPECT_EQ(con.row_text(3).substr(37, 27), "VENDOR RECORD UPDATE SCREEN");
-            EXPECT_EQ(con.row_text(9).substr(21, 30), "12 HARBOUR ROAD               ");
+            EXPECT_EQ(cells(con, 4, 39, 27), "VENDOR RECORD UPDATE SCREEN");
+            EXPECT_EQ(cells(con, 10, 22, 30), "12 HARBOUR ROAD               ");
         } else {
             EXPECT_EQ(con.row_text(9), "                 ║      " + c.shown +
                                            "  Vendor Code not on file.    ║                 ");
@@ -211,7 +209,7 @@ TEST_F(VendorTest, NotOnFileBoxPictureThenTheNumberTypedComesBack) {
     pc::MemoryConsole con{d};
     con.type("V\r\t123\r\r");  // ENTER leaves the box
     stupdt::run(con, {"261222"});
-    EXPECT_EQ(con.row_text(12).substr(16, 48), "║          Vendor Number [123     ]            ║");
+    EXPECT_EQ(cells(con, 13, 17, 48), "║          Vendor Number [123     ]            ║");
     EXPECT_EQ(vend(), original);
 }
 
@@ -261,7 +259,7 @@ TEST_F(VendorTest, InvalidCharacterInTheReturnField) {
     pc::MemoryConsole con{d};
     con.type("V\r \r\r");
     stupdt::run(con, {"261222"});
-    EXPECT_EQ(con.row_text(10).substr(16, 8), "║    [ ]");
+    EXPECT_EQ(cells(con, 11, 17, 8), "║    [ ]");
     pc::TextDisplay d2;
     pc::MemoryConsole con2{d2};
     con2.type("V\rX\r\rR\r");
@@ -288,7 +286,7 @@ TEST_F(VendorTest, ReturnOnTheUpdateScreenLeavesWithoutRewriting) {
     pc::MemoryConsole con{d};
     con.type("V\r\t00004711\rr\rV\r");
     stupdt::run(con, {"261222"});
-    EXPECT_EQ(con.row_text(10).substr(16, 8), "║    [N]");
+    EXPECT_EQ(cells(con, 11, 17, 8), "║    [N]");
 }
 
 TEST_F(VendorTest, OtherCharacterOnTheUpdateScreenStillRewrites) {
@@ -307,7 +305,7 @@ TEST_F(VendorTest, ZipCodes) {
     } cases[] = {
         {"00020000", "", "000000000", "000000000"},  // all blanks: zeros
         {"00000123", "", "12345    ", "12345    "},  // partly blank: kept as stored
-        {"00000123", "123", "000000123", "000000123"},
+        {"00000123", "123", "12345    ", "000000123"},
         {"00004711", "", "627010000", "627010000"},
     };
     for (const Case& c : cases) {
@@ -317,7 +315,7 @@ TEST_F(VendorTest, ZipCodes) {
         pc::MemoryConsole con{d};
         con.type("V\r\t" + c.number + "\r");
         stupdt::run(con, {"261222"});
-        EXPECT_EQ(con.row_text(13).substr(21, 9), c.shown);
+        EXPECT_EQ(cells(con, 14, 22, 9), c.shown);
 
         pc::TextDisplay d2;
         pc::MemoryConsole con2{d2};
@@ -349,7 +347,8 @@ TEST_F(VendorTest, UnreadableVendorRecordIsReportedAndNothingIsWritten) {
     console.type("V\r\t00004711\r\r\t00020000\r");
     run();
     const std::string screen = console.screen_text();
-    EXPECT_NE(screen.find("VENDOR-FILE"), std::string::npos);
+    EXPECT_NE(screen.find("READ ERROR ON VENDOR-FILE - STATUS = 30"), std::string::npos);
+    EXPECT_NE(screen.find("VEND.DAT, record number 000002"), std::string::npos);
     EXPECT_EQ(vend(), damaged);
 
     // ENTER leaves the message; the request box shows the number again; nothing was written.
@@ -357,17 +356,23 @@ TEST_F(VendorTest, UnreadableVendorRecordIsReportedAndNothingIsWritten) {
     pc::MemoryConsole con{d};
     con.type("V\r\t00020000\r\r");
     stupdt::run(con, {"261222"});
-    EXPECT_EQ(con.row_text(12).substr(16, 48), "║          Vendor Number [00020000]            ║");
+    EXPECT_EQ(cells(con, 13, 17, 48), "║          Vendor Number [00020000]            ║");
     EXPECT_EQ(vend(), damaged);
 }
 
 TEST_F(VendorTest, KeyEntryWithABadRecordNumberIsReported) {
     vendor_files({kWidgets}, {key_entry("00004711", "00000A")}, "000001", "000002");
     request("00004711");
-    console.type("\r");
     run();
+    EXPECT_NE(console.screen_text().find("READ ERROR ON VENDOR-FILE - STATUS = 24"),
+              std::string::npos);
+    // ENTER: the request box with the number typed; nothing was written.
+    pc::TextDisplay d;
+    pc::MemoryConsole con{d};
+    con.type("V\r\t00004711\r\r");
+    stupdt::run(con, {"261222"});
     EXPECT_EQ(vend(), storetest::relative_file(100, {kWidgets}));
-    EXPECT_NE(console.screen_text().find("Vendor Number [00004711]"), std::string::npos);
+    EXPECT_NE(con.screen_text().find("Vendor Number [00004711]"), std::string::npos);
 }
 
 TEST_F(VendorTest, SeveralVendorsInARow) {

@@ -22,7 +22,7 @@ namespace stdata {
 namespace {
 ${body}}  // namespace
 
-std::string_view sample_csv(std::string_view name) {
+std::string_view sample_csv([[maybe_unused]] std::string_view name) {
 ${lookup}    return {};
 }
 

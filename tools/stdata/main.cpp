@@ -1,0 +1,17 @@
+// stdata: the store data tool's program entry.
+#include <unistd.h>
+
+#include <iostream>
+#include <string_view>
+#include <vector>
+
+#include "tools/stdata/stdata.h"
+
+// Runs the command line with the standard streams.
+int main(int argc, char** argv) {
+    std::ios::sync_with_stdio(false);
+    const std::vector<std::string_view> args(argv + 1, argv + argc);
+    const int status = stdata::run(args, std::cin, std::cout, std::cerr, ::isatty(2) == 1);
+    std::cout.flush();
+    return status;
+}
