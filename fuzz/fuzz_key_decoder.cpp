@@ -1,6 +1,8 @@
 // Fuzz target: the key decoder on arbitrary terminal input. Whatever the bytes and however they
 // are split across reads, it gives codes 0..255, every 0 is followed by the second code of an
-// extended key, and the codes do not depend on where the reads were split.
+// extended key, the codes do not depend on where the reads were split, and plain typed text
+// comes out one code per byte.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
@@ -45,6 +47,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (i + 1 >= whole.size()) std::abort();
             ++i;
         }
+    }
+    // Typing without Esc or UTF-8 (a paste of plain text): one code per byte, none lost,
+    // none doubled, in order.
+    if (bytes.find('\x1b') == std::string_view::npos &&
+        std::none_of(bytes.begin(), bytes.end(), [](char c) { return c & 0x80; })) {
+        std::vector<int> want;
+        for (char ch : bytes) {
+            const int b = static_cast<unsigned char>(ch);
+            if (b == 0x7F || b == 0x08) {
+                want.push_back(8);
+            } else if (b == '\r' || b == '\n') {
+                want.push_back(13);
+            } else if (b == 0) {
+                want.push_back(0);
+                want.push_back(3);
+            } else {
+                want.push_back(b);
+            }
+        }
+        if (whole != want) std::abort();
     }
     return 0;
 }

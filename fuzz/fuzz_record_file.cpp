@@ -149,6 +149,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             case 4:
                 for (char& c : record) c = static_cast<char>(take(1));
                 s = file.write(record);
+                if (s.ok() && relative) {
+                    expect_slot_written(before, file_bytes(), file.last_record_number(), record);
+                } else if (s.ok()) {
+                    std::string want = before + std::string(record.data(), length);
+                    if (org == files::Organization::LineSequential) want += "\r\n";
+                    if (file_bytes() != want) std::abort();
+                }
                 break;
             case 5: {
                 const std::uint32_t n = take(1);

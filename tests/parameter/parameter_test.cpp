@@ -520,8 +520,8 @@ TEST_F(ParameterFlow, ReadOnlyFileOnSaveShowsTheFailureAndKeepsTheOldFile) {
     const std::size_t split = result.find('\f');
     ASSERT_NE(split, std::string::npos) << result;
     const std::string failure = result.substr(0, split);
-    EXPECT_TRUE(has(failure, "POSPAR")) << failure;
-    EXPECT_TRUE(has(failure, "37")) << failure;
+    EXPECT_TRUE(has(failure, "SAVE ERROR ON POSPAR-FILE - STATUS = 37")) << failure;
+    EXPECT_TRUE(has(failure, "File POSPAR.DAT.")) << failure;
     EXPECT_EQ(result.substr(split + 1), "menu");
     EXPECT_EQ(pospar(), kStored);
     struct stat st {};

@@ -264,7 +264,9 @@ TEST_P(ImportRefuses, NamesEachBadLineAndFieldAndWritesNothing) {
                     (c.messages.size() == 1 ? " error)\n" : " errors)\n");
         EXPECT_EQ(err.str(), expected);
         EXPECT_EQ(dir.exists(name), existed);
-        if (existed) EXPECT_EQ(dir.read(name), "OLD CONTENTS\r\n");
+        if (existed) {
+            EXPECT_EQ(dir.read(name), "OLD CONTENTS\r\n");
+        }
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}),
                   existed ? 1 : 0);  // no temporary file left behind
     }

@@ -115,7 +115,8 @@ struct Store {
         s.invkey = numbered({key("0001000100000001", "000002"),
                              key("0001000100000002", "000001")});
         s.ictrl = numbered({"000001000003"});
-        s.staff = numbered({staff("101", "ANNA", "BERG"), staff("102", "CARL", "DAHL")});
+        s.staff = numbered({stdata_test::staff("101", "ANNA", "BERG"),
+                            stdata_test::staff("102", "CARL", "DAHL")});
         s.pospar = numbered({parameter(1), parameter(2), parameter(3), parameter(4),
                              parameter(5), parameter(6), parameter(7)});
         s.anals = numbered({analysis("25", "000001000"), analysis("26", "000002000")});
