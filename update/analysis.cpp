@@ -59,6 +59,7 @@ void show_year_not_found(Program& program) {
 
 }  // namespace
 
+// Finds the record of the current year, takes its new value and rewrites it.
 void analysis_update(Program& program) {
     AnalysisWork& work = program.analysis;
     const std::string_view yy = std::string_view(program.TODAY_DATE).substr(0, 2);

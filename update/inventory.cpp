@@ -5,6 +5,7 @@
 #include <array>
 
 #include "update/files/digits.h"
+#include "update/layout_check.h"
 #include "update/program.h"
 
 namespace stupdt {
@@ -49,6 +50,7 @@ constexpr screen::Item kRequestBox[] = {
     lit(18, 17, kRequestBlank),
     lit(19, 17, kRequestBottom),
 };
+static_assert(rows_fill(kRequestBox, 8, 19, 17, 64));
 
 // ---- The INVENTORY FILE UPDATE SCREEN: lines 1 to 24, every line written in full ----
 enum UpdateField {
@@ -135,6 +137,7 @@ constexpr screen::Item kUpdateScreen[] = {
     lit(23, 1, kBlankLine),
     lit(24, 1, kBlankLine),
 };
+static_assert(rows_fill(kUpdateScreen, 1, 24, 1, 80));
 
 // ---- The item not on file box: a double frame 46 wide on lines 6 to 18 from column 18 ----
 enum MissingField { kMissCat, kMissGrp, kMissElement, kMissingFields };
@@ -166,6 +169,7 @@ constexpr screen::Item kNotOnFileBox[] = {
     lit(17, 18, kMissingBlank),
     lit(18, 18, kMissingBottom),
 };
+static_assert(rows_fill(kNotOnFileBox, 6, 18, 18, 63));
 
 // ---- An amount typed that the record cannot hold: a double frame on lines 8 to 17 ----
 constexpr std::string_view kAmountTop = "╔══════════════════════════════════════════════════╗";
@@ -183,11 +187,12 @@ constexpr screen::Item kBadAmountBox[] = {
     lit(13, 14, "║ two decimals, from 0 to 99999.99.                ║"),
     lit(14, 14, kAmountBlank),
     lit(15, 14, "║ Press "),
-    hi(15, 21, "ENTER"),
-    lit(15, 26, " to correct the entry.                   ║"),
+    hi(15, 22, "ENTER"),
+    lit(15, 27, " to correct the entry.                ║"),
     lit(16, 14, kAmountBlank),
     lit(17, 14, kAmountBottom),
 };
+static_assert(rows_fill(kBadAmountBox, 8, 17, 14, 65));
 
 // The character of a one-character field (a blank if the field came back empty).
 char flag_of(const screen::Value& value) {
@@ -296,8 +301,7 @@ bool show_and_rewrite(Program& program) {
     values[kUpdCost].typed = typed[kUpdCost];
     values[kUpdPrice].typed = typed[kUpdPrice];
     rec.set(files::INV_UNIT_COST, *amount_back(values[kUpdCost], rec[files::INV_UNIT_COST]));
-    rec.set(files::INV_RETAIL_PRICE,
-            *amount_back(values[kUpdPrice], rec[files::INV_RETAIL_PRICE]));
+    rec.set(files::INV_RETAIL_PRICE, *amount_back(values[kUpdPrice], rec[files::INV_RETAIL_PRICE]));
     // The field holds the first 15 characters; the 16th is carried through.
     std::string description = values[kUpdDescription].text;
     description.resize(15, ' ');
@@ -305,10 +309,10 @@ bool show_and_rewrite(Program& program) {
     rec.set(files::INV_DESCRIPTION, description);
     rec.set(files::INV_CONSIGNMENT, values[kUpdConsignment].text);
     // Four digits compared as characters, which for zero-filled digits is the numeric order.
-    rec.set(files::INV_REORDER_FLAG, rec[files::INV_ON_HAND] <= rec[files::INV_MIN_LIMIT] ? "1" : "0");
+    rec.set(files::INV_REORDER_FLAG,
+            rec[files::INV_ON_HAND] <= rec[files::INV_MIN_LIMIT] ? "1" : "0");
 
-    const files::FileStatus rewrite_status =
-        program.INVEN_FILE.rewrite(work.INV_RECNO, rec.data());
+    const files::FileStatus rewrite_status = program.INVEN_FILE.rewrite(work.INV_RECNO, rec.data());
     if (rewrite_status.first() == '2') fatal_file_error(program, FatalError::InventoryRewrite);
     if (rewrite_status.first() != '0') {
         show_file_failure(program, "REWRITE", files::INVEN_DAT, work.INV_RECNO, rewrite_status);
@@ -325,12 +329,12 @@ bool show_and_rewrite(Program& program) {
 // Returns false when the user leaves for the UPDATE MENU from the update screen.
 bool look_up_and_update(Program& program) {
     InventoryWork& work = program.inventory;
-    work.INV_SEARCH_KEY =
-        key_digits(work.INV_REQ_CAT) + key_digits(work.INV_REQ_GRP) + key_digits(work.INV_REQ_ELEMENT);
+    work.INV_SEARCH_KEY = key_digits(work.INV_REQ_CAT) + key_digits(work.INV_REQ_GRP) +
+                          key_digits(work.INV_REQ_ELEMENT);
     const SearchBounds startup{program.inventory_keys.low, program.inventory_keys.high};
     const SearchResult result =
-        key_file_search(program.INVKEY_FILE, work.current_key.data(), kItemNumberWidth,
-                        work.IKEY, startup, work.INV_SEARCH_KEY, program.screen);
+        key_file_search(program.INVKEY_FILE, work.current_key.data(), kItemNumberWidth, work.IKEY,
+                        startup, work.INV_SEARCH_KEY, program.screen);
     work.SEARCH_FOUND = result.found ? 'Y' : 'N';
     if (!result.found) {
         show_not_on_file(program);

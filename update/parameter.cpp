@@ -338,17 +338,20 @@ bool company_screen(Program& program) {
 
 }  // namespace
 
+// The held copies start as the defaults of their types.
 ParameterWork::ParameterWork() {
     for (int type = 1; type <= kParameterTypes; ++type) {
         of_type(type) = files::default_parameter_record(type);
     }
 }
 
+// A zero rate shows as blanks, any other as "." and its digits.
 std::string rate_shown(std::string_view stored) {
     if (stored == "000") return std::string(4, ' ');
     return "." + std::string(stored);
 }
 
+// The first three decimal places of the number typed.
 std::string rate_digits(std::string_view text) {
     std::string places;
     bool fraction = false;
@@ -364,6 +367,7 @@ std::string rate_digits(std::string_view text) {
     return places;
 }
 
+// Reads the file, shows the two screens and saves when both are confirmed.
 void parameter_update(Program& program) {
     // A file that ends before its type 7 record is saved at once from the held copies.
     if (!read_parameters(program)) {

@@ -153,6 +153,7 @@ void update_staff(Program& program) {
 
 }  // namespace
 
+// Request, search, update and rewrite, until R in the return field.
 void staff_update(Program& program) {
     StaffWork& work = program.staff;
     for (;;) {

@@ -5,6 +5,7 @@
 #include <array>
 
 #include "update/files/digits.h"
+#include "update/layout_check.h"
 #include "update/program.h"
 
 namespace stupdt {
@@ -45,6 +46,7 @@ constexpr screen::Item kRequestBox[] = {
     lit(17, 17, kRequestBlank),
     lit(18, 17, kRequestBottom),
 };
+static_assert(rows_fill(kRequestBox, 7, 18, 17, 64));
 
 // ---- The VENDOR RECORD UPDATE SCREEN: a double frame 79 wide on lines 3 to 21 ----
 enum UpdateField {
@@ -107,6 +109,7 @@ constexpr screen::Item kUpdateScreen[] = {
     lit(20, 53, " to Update this Record    ║"),
     lit(21, 1, kScreenBottom),
 };
+static_assert(rows_fill(kUpdateScreen, 3, 21, 1, 79));
 
 // ---- The Vendor Code not on file box: a double frame 46 wide on lines 6 to 18 ----
 constexpr std::string_view kMissingTop = "╔════════════════════════════════════════════╗";
@@ -132,6 +135,7 @@ constexpr screen::Item kNotOnFileBox[] = {
     lit(17, 18, kMissingBlank),
     lit(18, 18, kMissingBottom),
 };
+static_assert(rows_fill(kNotOnFileBox, 6, 18, 18, 63));
 
 // The character of a one-character field (a blank if the field came back empty).
 char flag_of(const screen::Value& value) {

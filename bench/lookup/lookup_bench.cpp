@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr std::size_t kEntry = 14;       // VENKEY.DAT record length
+constexpr std::size_t kEntry = 14;         // VENKEY.DAT record length
 constexpr std::size_t kSlot = kEntry + 2;  // record and CR LF
 constexpr int kLookups = 50'000;
 constexpr int kRounds = 5;
@@ -45,7 +45,8 @@ void write_key_file(const std::string& path, std::uint32_t n) {
         std::snprintf(line + 8, sizeof line - 8, "%06u\r\n", i % 1'000'000);
         bytes.append(line, kSlot);
     }
-    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 // The plain loop: the same binary search, one pread of the slot per probe into a stack buffer.
@@ -104,8 +105,8 @@ void bench(const std::filesystem::path& dir, std::uint32_t n) {
     for (int round = 0; round < kRounds; ++round) {
         const auto t0 = std::chrono::steady_clock::now();
         for (const std::string& key : keys) {
-            const stupdt::SearchResult r = stupdt::key_file_search(
-                file, current.data(), 8, bounds, startup, key, screen);
+            const stupdt::SearchResult r =
+                stupdt::key_file_search(file, current.data(), 8, bounds, startup, key, screen);
             if (round == 0) {
                 total_reads += r.reads;
                 max_reads = std::max(max_reads, r.reads);
@@ -119,8 +120,10 @@ void bench(const std::filesystem::path& dir, std::uint32_t n) {
             if (round == 0) plain_found += hit;
         }
         const auto t2 = std::chrono::steady_clock::now();
-        best_search = std::min(best_search, std::chrono::duration<double, std::nano>(t1 - t0).count());
-        best_plain = std::min(best_plain, std::chrono::duration<double, std::nano>(t2 - t1).count());
+        best_search =
+            std::min(best_search, std::chrono::duration<double, std::nano>(t1 - t0).count());
+        best_plain =
+            std::min(best_plain, std::chrono::duration<double, std::nano>(t2 - t1).count());
     }
     ::close(fd);
 
@@ -129,8 +132,9 @@ void bench(const std::filesystem::path& dir, std::uint32_t n) {
                 n, max_reads, static_cast<double>(total_reads) / kLookups, bound,
                 max_reads <= std::min(bound, 20) ? "" : "  OVER THE BOUND");
     std::printf("               found %d of %d (plain loop %d)\n", found, kLookups, plain_found);
-    std::printf("               time per lookup: search %.0f ns, plain pread loop %.0f ns, ratio %.2f\n",
-                best_search / kLookups, best_plain / kLookups, best_search / best_plain);
+    std::printf(
+        "               time per lookup: search %.0f ns, plain pread loop %.0f ns, ratio %.2f\n",
+        best_search / kLookups, best_plain / kLookups, best_search / best_plain);
     std::filesystem::remove(path);
 }
 

@@ -33,9 +33,8 @@ std::string digits(std::uint64_t n, std::size_t width) {
 // Writes a file of the store, or ends the benchmark.
 void write(const std::string& dir, const files::FileSpec& spec,
            const std::vector<std::string>& records) {
-    const files::FileStatus st =
-        files::replace_file(dir + "/" + std::string(spec.file_name), spec.organization,
-                            spec.record_length, records);
+    const files::FileStatus st = files::replace_file(
+        dir + "/" + std::string(spec.file_name), spec.organization, spec.record_length, records);
     if (!st.ok()) {
         std::fprintf(stderr, "cannot write %s: status %s\n", std::string(spec.file_name).c_str(),
                      st.str().c_str());
@@ -73,17 +72,19 @@ void build_store(const std::string& dir) {
     vendor.set(files::VEND_NAME, "BENCH VENDOR");
     vendor.set_number(files::VEND_ZIP, 0);
     vendor.set_number(files::VEND_PHONE, 0);
-    keyed(dir, files::VEND_DAT, files::VENKEY_DAT, files::VCTRL_DAT,
-          [](std::uint32_t i) { return digits(std::uint64_t{i} * 10 + 10, 8); }, vendor);
+    keyed(
+        dir, files::VEND_DAT, files::VENKEY_DAT, files::VCTRL_DAT,
+        [](std::uint32_t i) { return digits(std::uint64_t{i} * 10 + 10, 8); }, vendor);
     files::InventoryRecord item;
     for (const files::Field& f : files::kInventoryFields) {
         if (f.form == files::Form::Digits) item.set_number(f, 0);
     }
     item.set(files::INV_REORDER_FLAG, "1");  // on hand 0000 is not above minimum 0000
     item.set(files::INV_DESCRIPTION, "BENCH ITEM");
-    keyed(dir, files::INVEN_DAT, files::INVKEY_DAT, files::ICTRL_DAT,
-          [](std::uint32_t i) { return digits(std::uint64_t{i} * 37 + 1'000'000'000'000, 16); },
-          item);
+    keyed(
+        dir, files::INVEN_DAT, files::INVKEY_DAT, files::ICTRL_DAT,
+        [](std::uint32_t i) { return digits(std::uint64_t{i} * 37 + 1'000'000'000'000, 16); },
+        item);
     files::StaffRecord staff;
     staff.set(files::STF_PERSONAL_ID, "001");
     write(dir, files::STAFF_DAT, {std::string(staff.bytes.begin(), staff.bytes.end())});
@@ -136,12 +137,12 @@ int main() {
     ::wait4(pid, &status, 0, &usage);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("stdata check: exit status %d, %.2f s wall, %.2f s user, %.2f s system, "
-                "peak memory %ld KiB\n",
-                WIFEXITED(status) ? WEXITSTATUS(status) : -1, seconds,
-                static_cast<double>(usage.ru_utime.tv_sec) + usage.ru_utime.tv_usec / 1e6,
-                static_cast<double>(usage.ru_stime.tv_sec) + usage.ru_stime.tv_usec / 1e6,
-                usage.ru_maxrss);
+    std::printf(
+        "stdata check: exit status %d, %.2f s wall, %.2f s user, %.2f s system, "
+        "peak memory %ld KiB\n",
+        WIFEXITED(status) ? WEXITSTATUS(status) : -1, seconds,
+        static_cast<double>(usage.ru_utime.tv_sec) + usage.ru_utime.tv_usec / 1e6,
+        static_cast<double>(usage.ru_stime.tv_sec) + usage.ru_stime.tv_usec / 1e6, usage.ru_maxrss);
     std::filesystem::remove_all(dir);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1;
 }

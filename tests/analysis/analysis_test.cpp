@@ -89,6 +89,7 @@ const std::string kYearNotFound = R"(
 class AnalysisFlow : public flowtest::UpdateFlow {
   protected:
     std::string anals() const { return dir.read("ANALS.DAT"); }
+    // Every cell of the picture in the normal attribute.
     void expect_all_normal(const flowtest::Shot& shot) const {
         for (int row = 1; row <= 25; ++row) {
             EXPECT_EQ(shot.attrs[static_cast<std::size_t>(row - 1)], attrs()) << "row " << row;

@@ -467,11 +467,13 @@ TEST_P(ReadingTheFile, StopsAtTheRightRecordAndSavesSevenRecords) {
     EXPECT_EQ(pospar(), lines(c.saved));
 }
 
+// The records with one of them replaced.
 std::vector<std::string> with(std::vector<std::string> records, std::size_t index,
                               const std::string& replacement) {
     records[index] = replacement;
     return records;
 }
+// A second type 6 record, later in the file than kCompany.
 const std::string kOtherName = record('6', padded("LATER NAME", 39) + padded("LATER ST", 39));
 
 INSTANTIATE_TEST_SUITE_P(

@@ -64,10 +64,12 @@ class ShotConsole : public pc::MemoryConsole {
     std::vector<Shot> shots;
 
   private:
+    // Queues an extended key: 0, then its second code.
     void extended(int code) {
         ext(code);
         queued_ += 2;
     }
+    // The screen as it is now.
     Shot take() const {
         Shot shot;
         for (int row = 0; row < pc::kRows; ++row) {

@@ -1,13 +1,12 @@
 // Tests of the terminal backend when its terminal goes away: the program sees the end of the
 // input and ends by itself, neither hanging nor spinning.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -54,6 +53,7 @@ TEST(EndOfInput, HangUpEndsTheKeyWait) {
     if (pid == 0) {
         // A session of its own with the pseudo terminal as its terminal; the hang-up signal
         // ignored, so that only the end of input can end the key wait.
+        ::close(master);  // else the terminal never hangs up
         ::setsid();
         const int slave = ::open(slave_name.c_str(), O_RDWR);
         if (slave < 0) ::_exit(90);

@@ -70,13 +70,26 @@ std::vector<std::string> demo_screen(const std::string& row12, const std::string
     return rows;
 }
 
+// The pane's lines once they equal `expected` (a write may reach the pane in pieces), or the
+// last ones seen after five seconds.
+std::vector<std::string> wait_screen(const testsupport::Tmux& tmux,
+                                     const std::vector<std::string>& expected) {
+    std::vector<std::string> seen = lines(tmux.capture());
+    for (int waited = 0; seen != expected && waited < 5000; waited += 20) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        seen = lines(tmux.capture());
+    }
+    return seen;
+}
+
 TEST(Terminal, DrawsAndEndsWithoutClearing) {
     testsupport::TempDir dir;
     testsupport::Tmux tmux(dir.path(), command("keys"));
     ASSERT_TRUE(tmux.wait_for("WAITING FOR KEYS")) << tmux.capture();
     // While the program runs: its screen over the shell's lines, nothing scrolled by the
     // bottom-right cell.
-    EXPECT_EQ(lines(tmux.capture()), demo_screen("WAITING FOR KEYS", ""));
+    const std::vector<std::string> waiting = demo_screen("WAITING FOR KEYS", "");
+    EXPECT_EQ(wait_screen(tmux, waiting), waiting);
     EXPECT_EQ(tmux.cursor(), "10 14\n");
     const std::string colours = tmux.capture_escapes();
     EXPECT_NE(colours.find("\x1b[97m\x1b[44m╔"), std::string::npos) << colours;
@@ -85,14 +98,20 @@ TEST(Terminal, DrawsAndEndsWithoutClearing) {
     tmux.type("q");
     ASSERT_EQ(tmux.wait_exit(), 0);
     EXPECT_TRUE(tmux.terminal_restored());
-    // After the end the screen is still there: tmux's own "Pane is dead" line at the bottom
-    // moves it up by one line, nothing else changed.
-    std::vector<std::string> after = demo_screen("WAITING FOR KEYS", "KEYS DONE");
-    after.erase(after.begin());
-    std::vector<std::string> pane = lines(tmux.capture());
-    ASSERT_EQ(pane.size(), 25u);
-    EXPECT_EQ(pane[24].rfind("Pane is dead", 0), 0u) << pane[24];
-    pane.pop_back();
+    // After the end the screen is still there. tmux's own "Pane is dead" line, once it comes,
+    // moves it up by one line; nothing else may change.
+    const std::vector<std::string> after = demo_screen("WAITING FOR KEYS", "KEYS DONE");
+    std::vector<std::string> pane;
+    for (int waited = 0; waited < 5000; waited += 20) {
+        pane = lines(tmux.capture());
+        if (pane == after) break;
+        if (pane.size() == 25 && pane[24].rfind("Pane is dead", 0) == 0) {
+            pane.pop_back();
+            pane.insert(pane.begin(), after[0]);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     EXPECT_EQ(pane, after);
 }
 
@@ -101,7 +120,7 @@ TEST(Terminal, MonochromeTerminalGetsMode7) {
     // tmux sets TERM from its default-terminal in the pane: the command sets its own.
     testsupport::Tmux tmux(dir.path(), "TERM=vt100; export TERM; " + command("draw"));
     ASSERT_EQ(tmux.wait_exit(), 0);
-    EXPECT_NE(tmux.capture().find("MODE 7"), std::string::npos) << tmux.capture();
+    EXPECT_TRUE(tmux.wait_for("MODE 7")) << tmux.capture();
     EXPECT_TRUE(tmux.terminal_restored());
 }
 
@@ -115,8 +134,7 @@ TEST(Terminal, KeysAreDecoded) {
     tmux.type("é");
     tmux.keys("Enter q");
     ASSERT_EQ(tmux.wait_exit(), 0);
-    EXPECT_NE(tmux.capture().find("KEYS 27 0 72 0 59 8 130 13 DONE"), std::string::npos)
-        << tmux.capture();
+    EXPECT_TRUE(tmux.wait_for("KEYS 27 0 72 0 59 8 130 13 DONE")) << tmux.capture();
     EXPECT_TRUE(tmux.terminal_restored());
 }
 
@@ -132,7 +150,26 @@ TEST(Terminal, SigtermWhileWaitingRestoresTheTerminal) {
     EXPECT_EQ(tmux.wait_exit(), 128 + SIGTERM);
     EXPECT_TRUE(tmux.terminal_restored());
     // The screen stays as it was drawn.
-    EXPECT_NE(tmux.capture().find("WAITING FOR KEYS"), std::string::npos);
+    EXPECT_TRUE(tmux.wait_for("WAITING FOR KEYS")) << tmux.capture();
+}
+
+TEST(Terminal, ResizeRepaintsTheWholeScreen) {
+    testsupport::TempDir dir;
+    const std::string pid_file = (dir / "pid").string();
+    testsupport::Tmux tmux(dir.path(), command("keys " + testsupport::sh_quote(pid_file)));
+    ASSERT_TRUE(tmux.wait_for("WAITING FOR KEYS")) << tmux.capture();
+    pid_t pid = 0;
+    std::ifstream(pid_file) >> pid;
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(::kill(pid, SIGWINCH), 0);
+    // A real clear, then every cell of the program's screen: the shell's lines are gone.
+    std::vector<std::string> repainted = demo_screen("WAITING FOR KEYS", "");
+    repainted[0] = repainted[1] = "";
+    EXPECT_EQ(wait_screen(tmux, repainted), repainted);
+    EXPECT_EQ(tmux.cursor(), "10 14\n");
+    tmux.type("q");
+    EXPECT_EQ(tmux.wait_exit(), 0);
+    EXPECT_TRUE(tmux.terminal_restored());
 }
 
 }  // namespace

@@ -25,6 +25,7 @@ std::string staff(std::string_view id, std::string_view first, std::string_view 
     }
     return r + "zz";
 }
+// STAFF.DAT of these records, back to back.
 std::string file(const std::vector<std::string>& records) {
     std::string out;
     for (const std::string& r : records) out += r;

@@ -47,7 +47,8 @@ std::vector<BrokenStore> broken_stores() {
          {},
          {"VENKEY.DAT: record 2: VKEY-CODE: 00000100 is below the code of record 1 (00000200): "
           "the key records are not sorted"}},
-        {"duplicate_key", [](Store& s) { s.venkey[1].bytes = key("00000100", "000002"); },
+        {"duplicate_key",
+         [](Store& s) { s.venkey[1].bytes = key("00000100", "000002"); },
          {},
          {"VENKEY.DAT: record 2: VKEY-CODE: 00000100 is also the code of record 1",
           kVendThirdUnreached}},
@@ -74,7 +75,9 @@ std::vector<BrokenStore> broken_stores() {
           "INVEN.DAT: record 1: INV-CAT/INV-GRP/INV-ELEMENT: note: 0001000100000002 is not "
           "reached from any key record of INVKEY.DAT"}},
         {"unreachable_master_is_only_a_note",
-         [](Store& s) { s.vend.push_back({5, stdata_test::vendor("00000400", "FOURTH")}); },
+         [](Store& s) {
+             s.vend.push_back({5, stdata_test::vendor("00000400", "FOURTH")});
+         },
          {},
          {"VEND.DAT: record 5: VEND-CODE: note: 00000400 is not reached from any key record of "
           "VENKEY.DAT"},
@@ -95,10 +98,10 @@ std::vector<BrokenStore> broken_stores() {
           "INV-MIN-LIMIT 0010"}},
         {"parameter_types_missing_or_twice",
          [](Store& s) {
-             s.pospar = stdata_test::numbered(
-                 {stdata_test::parameter(1), stdata_test::parameter(2), stdata_test::parameter(2),
-                  stdata_test::parameter(3), stdata_test::parameter(4), stdata_test::parameter(5),
-                  stdata_test::parameter(7)});
+             s.pospar = stdata_test::numbered({stdata_test::parameter(1), stdata_test::parameter(2),
+                                               stdata_test::parameter(2), stdata_test::parameter(3),
+                                               stdata_test::parameter(4), stdata_test::parameter(5),
+                                               stdata_test::parameter(7)});
          },
          {},
          {"POSPAR.DAT: record 3: PAR-REC-TYPE: type 2 is also record 2",
@@ -138,7 +141,8 @@ std::vector<BrokenStore> broken_stores() {
          {"STAFF.DAT: record 3: STF-PERSONAL-ID: 101 is also the ID of record 1, the only one "
           "the update program finds",
           "STAFF.DAT: record 4: STF-PERSONAL-ID: \"1 2\" is not digits"}},
-        {"control_record_not_digits", [](Store& s) { s.vctrl[0].bytes = "00000A000004"; },
+        {"control_record_not_digits",
+         [](Store& s) { s.vctrl[0].bytes = "00000A000004"; },
          {},
          {"VCTRL.DAT: record 1: VCTL-FIRST-REC: \"00000A\" is not digits",
           "VEND.DAT: note: not compared with its key records: the key range is not known"}},
@@ -152,18 +156,21 @@ std::vector<BrokenStore> broken_stores() {
           "VEND.DAT: note: not compared with its key records: the key range is not known",
           "ICTRL.DAT: record 1: ICTL-FIRST-REC: is 000000; key records are counted from 000001",
           "INVEN.DAT: note: not compared with its key records: the key range is not known"}},
-        {"control_record_missing", [](Store& s) { s.ictrl.clear(); },
+        {"control_record_missing",
+         [](Store& s) { s.ictrl.clear(); },
          {},
          {"ICTRL.DAT: record 1: the control record is missing (empty file)",
           "INVEN.DAT: note: not compared with its key records: the key range is not known"}},
-        {"damaged_key_slot", [](Store&) {},
+        {"damaged_key_slot",
+         [](Store&) {},
          [](const testsupport::TempDir& dir) {
              std::string bytes = dir.read("VENKEY.DAT");
              bytes.replace(16 + 14, 2, "XX");  // the marker of slot 2
              dir.write("VENKEY.DAT", bytes);
          },
          {"VENKEY.DAT: record 2: damaged slot (status 30)", kVendThirdUnreached}},
-        {"missing_and_empty_files", [](Store&) {},
+        {"missing_and_empty_files",
+         [](Store&) {},
          [](const testsupport::TempDir& dir) {
              std::filesystem::remove(dir / "STAFF.DAT");
              std::filesystem::remove(dir / "POSPAR.DAT");
@@ -206,7 +213,7 @@ TEST_P(Check, ReportsEachBrokenInvariantWithFileRecordAndField) {
     }
     EXPECT_EQ(out.str(), expected);
     EXPECT_EQ(status, c.exit_status);
-    EXPECT_EQ(err.str(), "");  // small files: no progress line
+    EXPECT_EQ(err.str(), "");          // small files: no progress line
     EXPECT_EQ(snapshot(dir), before);  // nothing written
 }
 

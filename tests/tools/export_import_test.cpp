@@ -36,10 +36,10 @@ Records tricky_vendors() {
 
 // POSPAR.DAT with all seven types, filler bytes, a comma in a text and an eighth type.
 Records tricky_parameters() {
-    Records r = stdata_test::numbered(
-        {stdata_test::parameter(1), stdata_test::parameter(2), stdata_test::parameter(3),
-         stdata_test::parameter(4), stdata_test::parameter(5), stdata_test::parameter(6),
-         stdata_test::parameter(7)});
+    Records r = stdata_test::numbered({stdata_test::parameter(1), stdata_test::parameter(2),
+                                       stdata_test::parameter(3), stdata_test::parameter(4),
+                                       stdata_test::parameter(5), stdata_test::parameter(6),
+                                       stdata_test::parameter(7)});
     r[0].bytes.replace(1, 7, "0700501");
     r[0].bytes.replace(70, 4, "KEPT");
     r[5].bytes.replace(1, 13, "SHOP, THE OLD");
@@ -109,7 +109,8 @@ TEST(Export, CsvOfARelativeFileHasTheRecordNumbersAndSkipsEmptySlots) {
               "VEND-PHONE,VEND-RESERVED\n"
               "1,00000100,\"SMITH, \"\"JR\"\" & CO\",1 MAIN STREET,SPRINGDALE,AR,727640000,"
               "4795550150,\n"
-              "2,00000200,  LEADING BLANKS,1 MAIN STREET,CAF\x82 \x81" "DALE,AR,727640000,4795550150,"
+              "2,00000200,  LEADING BLANKS,1 MAIN STREET,CAF\x82 \x81"
+              "DALE,AR,727640000,4795550150,"
               "AB  CD\n"
               "5,00000300,\"LINE\r\nBREAK\",1 MAIN STREET,SPRINGDALE,AR,727640000,4795550150," +
                   std::string("\0\x01\x7f  Z", 6) + "\n");
@@ -124,19 +125,26 @@ TEST(Export, CsvOfTheParameterFileFillsTheColumnsOfEachRecordsType) {
               "PAR-REC-TYPE,PAR-PROV-TAX-RATE,PAR-GST-RATE,PAR-RECEIPT-COPIES,PAR-QTR-FIGURE-1,"
               "PAR-QTR-FIGURE-2,PAR-QTR-FIGURE-3,PAR-QTR-BEGIN-DATE,PAR-QTR-END-DATE,PAR-CO-NAME,"
               "PAR-CO-ADDRESS,PAR-CO-CITY-STATE-ZIP,PAR-CO-PHONE,PAR-FILLER,PAR-OTHER\n"
-              "1,070,050,1,,,,,,,,,," + std::string(62, ' ') + "KEPT,\n"
-              "2,,,,00000000,00000000,00000000,000000,000000,,,,,,\n"
-              "3,,,,00000000,00000000,00000000,000000,000000,,,,,,\n"
-              "4,,,,00000000,00000000,00000000,000000,000000,,,,,,\n"
-              "5,,,,00000000,00000000,00000000,000000,000000,,,,,,\n"
-              "6,,,,,,,,,\"SHOP, THE OLD\",,,,,\n"
-              "7,,,,,,,,,,,,(555) 010-2030,,\n"
-              "8,,,,,,,,,,,,,, ANY TEXT" + std::string(69, ' ') + "X\n");
+              "1,070,050,1,,,,,,,,,," +
+                  std::string(62, ' ') +
+                  "KEPT,\n"
+                  "2,,,,00000000,00000000,00000000,000000,000000,,,,,,\n"
+                  "3,,,,00000000,00000000,00000000,000000,000000,,,,,,\n"
+                  "4,,,,00000000,00000000,00000000,000000,000000,,,,,,\n"
+                  "5,,,,00000000,00000000,00000000,000000,000000,,,,,,\n"
+                  "6,,,,,,,,,\"SHOP, THE OLD\",,,,,\n"
+                  "7,,,,,,,,,,,,(555) 010-2030,,\n"
+                  "8,,,,,,,,,,,,,, ANY TEXT" +
+                  std::string(69, ' ') + "X\n");
 }
 
 TEST(Export, TableAlignsTheFieldsUnderTheirNames) {
     testsupport::TempDir dir;
-    Store::write_file(dir.path(), files::VENKEY_DAT, {{1, "00000100000002"}, {3, "0000020\x01" "000003"}});
+    Store::write_file(dir.path(), files::VENKEY_DAT,
+                      {{1, "00000100000002"},
+                       {3,
+                        "0000020\x01"
+                        "000003"}});
     Store::write_file(dir.path(), files::POSPAR_DAT,
                       stdata_test::numbered({stdata_test::parameter(1), stdata_test::parameter(6),
                                              stdata_test::parameter(7)}));
@@ -151,12 +159,14 @@ TEST(Export, TableAlignsTheFieldsUnderTheirNames) {
     EXPECT_EQ(parameters.str(),
               "PAR-REC-TYPE  PAR-PROV-TAX-RATE  PAR-GST-RATE  PAR-RECEIPT-COPIES  PAR-FILLER\n"
               "1             000                000           1\n"
-              "PAR-REC-TYPE  PAR-CO-NAME" + std::string(30, ' ') + "PAR-CO-ADDRESS" +
-                  std::string(27, ' ') + "PAR-FILLER\n"
-              "6\n"
-              "PAR-REC-TYPE  PAR-CO-CITY-STATE-ZIP" + std::string(21, ' ') +
+              "PAR-REC-TYPE  PAR-CO-NAME" +
+                  std::string(30, ' ') + "PAR-CO-ADDRESS" + std::string(27, ' ') +
+                  "PAR-FILLER\n"
+                  "6\n"
+                  "PAR-REC-TYPE  PAR-CO-CITY-STATE-ZIP" +
+                  std::string(21, ' ') +
                   "PAR-CO-PHONE    PAR-FILLER\n"
-              "7\n");
+                  "7\n");
 }
 
 TEST(Export, AMissingFileOrADamagedSlotIsReportedWithStatus) {
@@ -169,15 +179,17 @@ TEST(Export, AMissingFileOrADamagedSlotIsReportedWithStatus) {
     dir.write("VENKEY.DAT", "00000100000001\r\n00000200000002XX00000300000003\r\n");
     std::ostringstream out2, err2;
     EXPECT_EQ(stdata::export_file((dir / "VENKEY.DAT").string(), true, out2, err2), 1);
-    EXPECT_EQ(out2.str(), "RECORD-NUMBER,VKEY-CODE,VKEY-RECNO\n1,00000100,000001\n3,00000300,000003\n");
-    EXPECT_EQ(err2.str(), (dir / "VENKEY.DAT").string() +
-                              ": record 2: cannot be read (status 30), left out\n");
+    EXPECT_EQ(out2.str(),
+              "RECORD-NUMBER,VKEY-CODE,VKEY-RECNO\n1,00000100,000001\n3,00000300,000003\n");
+    EXPECT_EQ(err2.str(),
+              (dir / "VENKEY.DAT").string() + ": record 2: cannot be read (status 30), left out\n");
 }
 
 TEST(Import, FillsNumbersWithZerosTextWithSpacesAndLeftOutCarriedFieldsWithSpaces) {
     testsupport::TempDir dir;
     std::istringstream in(
-        "VEND-PHONE,RECORD-NUMBER,VEND-CODE,VEND-NAME,VEND-ADDRESS,VEND-CITY,VEND-STATE,VEND-ZIP\r\n"
+        "VEND-PHONE,RECORD-NUMBER,VEND-CODE,VEND-NAME,VEND-ADDRESS,VEND-CITY,VEND-STATE,VEND-"
+        "ZIP\r\n"
         "5550100,3,100,ACME,,TOWN,NY,1234\r\n"
         "\r\n");
     std::ostringstream err;
@@ -206,42 +218,56 @@ const std::string kParHeader =
 
 std::vector<BadImport> bad_imports() {
     return {
-        {"digits_expected", &files::VEND_DAT,
+        {"digits_expected",
+         &files::VEND_DAT,
          kVendHeader + kVendGood + "2,00000200,ACME,1 ROAD,TOWN,NY,12A45,5550100000\n",
          {"line 3, field VEND-ZIP: \"12A45\" is not digits only"}},
-        {"too_long_and_empty_digits", &files::VEND_DAT,
+        {"too_long_and_empty_digits",
+         &files::VEND_DAT,
          kVendHeader + "1,00000100,A NAME OF MORE THAN TWENTY,1 ROAD,TOWN,NY,,5550100000\n",
          {"line 2, field VEND-NAME: \"A NAME OF MORE THAN TWENTY\" is longer than its 20 "
           "characters",
           "line 2, field VEND-ZIP: is empty; digits are expected"}},
-        {"record_numbers", &files::VEND_DAT,
+        {"record_numbers",
+         &files::VEND_DAT,
          kVendHeader + kVendGood + "0,00000200,B,,,,1,1\n" + "1000000,00000300,C,,,,1,1\n" +
              "1,00000400,D,,,,1,1\n",
          {"line 3, field RECORD-NUMBER: \"0\" is not a record number (1 to 999999)",
           "line 4, field RECORD-NUMBER: \"1000000\" is not a record number (1 to 999999)",
           "line 5, field RECORD-NUMBER: record number 1 is also on line 2"}},
-        {"value_count", &files::VEND_DAT, kVendHeader + "1,00000100,ACME\n",
+        {"value_count",
+         &files::VEND_DAT,
+         kVendHeader + "1,00000100,ACME\n",
          {"line 2: 3 values where the header has 8 columns"}},
-        {"header", &files::VEND_DAT,
+        {"header",
+         &files::VEND_DAT,
          "RECORD-NUMBER,VEND-CODE,VEND-CODE,VEND-NAM,VEND-ADDRESS,VEND-CITY,VEND-STATE,VEND-ZIP\n" +
              kVendGood,
          {"line 1: column VEND-CODE is named twice",
-          "line 1: \"VEND-NAM\" is not a column of VEND.DAT",
-          "line 1: column VEND-NAME is missing", "line 1: column VEND-PHONE is missing"}},
-        {"no_header", &files::STAFF_DAT, "", {"line 1: the header line of column names is missing"}},
-        {"unclosed_quote", &files::STAFF_DAT,
+          "line 1: \"VEND-NAM\" is not a column of VEND.DAT", "line 1: column VEND-NAME is missing",
+          "line 1: column VEND-PHONE is missing"}},
+        {"no_header",
+         &files::STAFF_DAT,
+         "",
+         {"line 1: the header line of column names is missing"}},
+        {"unclosed_quote",
+         &files::STAFF_DAT,
          "STF-PERSONAL-ID,STF-FIRST-NAME,STF-LAST-NAME\n101,\"ANNA,BERG\n",
          {"line 2: a quoted value is not closed before the end of the input"}},
-        {"line_break_in_a_line_sequential_file", &files::ANALS_DAT,
+        {"line_break_in_a_line_sequential_file",
+         &files::ANALS_DAT,
          "ANL-PREFIX,ANL-YEAR,ANL-BOY-VALUE,ANL-FIGURE-2,ANL-FIGURE-3,ANL-FIGURE-4,ANL-FIGURE-5,"
          "ANL-FILLER\n01,26,1,2,3,4,5,\"TWO\nLINES\"\n",
          {"line 2, field ANL-FILLER: holds a CR or LF, which a line-sequential record cannot "
           "hold"}},
-        {"field_of_another_type", &files::POSPAR_DAT,
+        {"field_of_another_type",
+         &files::POSPAR_DAT,
          kParHeader + "1,070,050,1,,,,,,,,,\n6,,,,,,,,,,,ZIP,\n",
          {"line 3, field PAR-CO-CITY-STATE-ZIP: is not a field of a type 6 record; leave it "
           "empty"}},
-        {"parameter_type", &files::POSPAR_DAT, kParHeader + "X,,,,,,,,,,,,\n",
+        {"parameter_type",
+         &files::POSPAR_DAT,
+         kParHeader + "X,,,,,,,,,,,,\n",
          {"line 2, field PAR-REC-TYPE: \"X\" is not digits only"}},
     };
 }
@@ -287,8 +313,9 @@ TEST(Import, AFileThatCannotBeReplacedIsReportedAndKept) {
         std::istringstream in("STF-PERSONAL-ID,STF-FIRST-NAME,STF-LAST-NAME\n101,ANNA,BERG\n");
         std::ostringstream err;
         const int rc = stdata::import_file((dir / "STAFF.DAT").string(), in, err);
-        const bool said = err.str() == (dir / "STAFF.DAT").string() +
-                                           ": cannot be written (status 37); the file is as it was\n";
+        const bool said =
+            err.str() == (dir / "STAFF.DAT").string() +
+                             ": cannot be written (status 37); the file is as it was\n";
         ::_exit(rc == 1 && said ? 0 : 1);
     }
     int status = 0;

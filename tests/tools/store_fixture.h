@@ -39,8 +39,8 @@ inline std::string key(std::string_view code, std::string_view recno) {
 }
 
 // An inventory record with this item number (16 digits), on hand, minimum and reorder flag.
-inline std::string item(std::string_view number, std::string_view on_hand,
-                        std::string_view minimum, std::string_view flag) {
+inline std::string item(std::string_view number, std::string_view on_hand, std::string_view minimum,
+                        std::string_view flag) {
     files::InventoryRecord r;
     for (const files::Field& f : files::kInventoryFields) {
         if (f.form == files::Form::Digits) r.set_number(f, 0);
@@ -107,18 +107,17 @@ struct Store {
         Store s;
         s.vend = numbered({vendor("00000300", "THIRD"), vendor("00000100", "FIRST"),
                            vendor("00000200", "SECOND")});
-        s.venkey = numbered({key("00000100", "000002"), key("00000200", "000003"),
-                             key("00000300", "000001")});
+        s.venkey = numbered(
+            {key("00000100", "000002"), key("00000200", "000003"), key("00000300", "000001")});
         s.vctrl = numbered({"000001000004"});
         s.inven = numbered({item("0001000100000002", "0005", "0010", "1"),
                             item("0001000100000001", "0020", "0010", "0")});
-        s.invkey = numbered({key("0001000100000001", "000002"),
-                             key("0001000100000002", "000001")});
+        s.invkey = numbered({key("0001000100000001", "000002"), key("0001000100000002", "000001")});
         s.ictrl = numbered({"000001000003"});
-        s.staff = numbered({stdata_test::staff("101", "ANNA", "BERG"),
-                            stdata_test::staff("102", "CARL", "DAHL")});
-        s.pospar = numbered({parameter(1), parameter(2), parameter(3), parameter(4),
-                             parameter(5), parameter(6), parameter(7)});
+        s.staff = numbered(
+            {stdata_test::staff("101", "ANNA", "BERG"), stdata_test::staff("102", "CARL", "DAHL")});
+        s.pospar = numbered({parameter(1), parameter(2), parameter(3), parameter(4), parameter(5),
+                             parameter(6), parameter(7)});
         s.anals = numbered({analysis("25", "000001000"), analysis("26", "000002000")});
         return s;
     }

@@ -52,8 +52,10 @@ TEST(StupdtTerminal, EndsWithEAndLeavesItsLastScreenStanding) {
     tmux.type("e");
     tmux.keys("Enter");
     ASSERT_EQ(tmux.wait_exit(), 0) << tmux.capture();
-    // tmux writes its "Pane is dead" line at the bottom after the end, which moves the
-    // program's last screen up by one line; put it back where the program left it.
+    // The status file is written just before the shell ends: wait until tmux has seen the
+    // end. Its "Pane is dead" line at the bottom moves the program's last screen up by one
+    // line; put it back where the program left it.
+    ASSERT_TRUE(tmux.wait_for("Pane is dead")) << tmux.capture();
     std::vector<std::string> end = pane_lines(tmux);
     ASSERT_EQ(end[24].rfind("Pane is dead", 0), 0u) << end[24];
     end.pop_back();

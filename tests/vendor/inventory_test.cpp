@@ -1,11 +1,12 @@
 // The inventory record update driven from the UPDATE MENU on the in-memory screen, with real
 // data files in a temporary store: request box, lookup, update screen, reorder flag, amounts.
+#include "update/inventory.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "tests/vendor/store.h"
-#include "update/inventory.h"
 
 namespace {
 
@@ -49,12 +50,11 @@ class InventoryTest : public storetest::StoreTest {
   protected:
     // INVEN.DAT: piano, widget, socks; the key file in item number order.
     void SetUp() override {
-        inventory_files({inventory_record(piano()), inventory_record(widget()),
-                         inventory_record(socks())},
-                        {key_entry("0001000100000001", "000003"),
-                         key_entry("0001000200000003", "000002"),
-                         key_entry("0002000000000000", "000001")},
-                        "000001", "000004");
+        inventory_files(
+            {inventory_record(piano()), inventory_record(widget()), inventory_record(socks())},
+            {key_entry("0001000100000001", "000003"), key_entry("0001000200000003", "000002"),
+             key_entry("0002000000000000", "000001")},
+            "000001", "000004");
         original = dir.read("INVEN.DAT");
     }
     // From the UPDATE MENU: I, the three parts of the item number, ENTER.
@@ -64,8 +64,8 @@ class InventoryTest : public storetest::StoreTest {
     }
     // In the request box again (after an update): the three parts, ENTER.
     void again(const std::string& number, pc::MemoryConsole& con) {
-        con.type("\t" + number.substr(0, 4) + "\t" + number.substr(4, 4) + "\t" +
-                 number.substr(8) + "\r");
+        con.type("\t" + number.substr(0, 4) + "\t" + number.substr(4, 4) + "\t" + number.substr(8) +
+                 "\r");
     }
     void request(const std::string& number) {
         request(number.substr(0, 4), number.substr(4, 4), number.substr(8), console);
@@ -162,6 +162,26 @@ constexpr const char* kNotOnFileBox = R"(
 
 )";
 
+constexpr const char* kBadAmountBox = R"(
+
+
+
+
+
+
+
+             ╔══════════════════════════════════════════════════╗
+             ║                                                  ║
+             ║ The Unit Cost field does not hold an amount.     ║
+             ║                                                  ║
+             ║ Type digits with at most one decimal point and   ║
+             ║ two decimals, from 0 to 99999.99.                ║
+             ║                                                  ║
+             ║ Press ENTER to correct the entry.                ║
+             ║                                                  ║
+             ╚══════════════════════════════════════════════════╝
+)";
+
 TEST_F(InventoryTest, RequestBoxPicture) {
     console.type("i\r");
     run();
@@ -200,16 +220,16 @@ TEST_F(InventoryTest, ReorderFlagIsRecomputedOnEveryRewrite) {
         std::string on_hand, min_limit;  // typed ("" for none)
         char flag;
     } cases[] = {
-        {"5", "5", '1'}, {"6", "5", '0'}, {"0", "0", '1'}, {"", "", '0'},  // stored 0050 > 0010
+        {"5", "5", '1'}, {"6", "5", '0'},   {"0", "0", '1'}, {"", "", '0'},  // stored 0050 > 0010
         {"", "50", '1'}, {"9999", "", '0'},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.on_hand + " / " + c.min_limit);
         Item stale = widget();
         stale.reorder = c.flag == '1' ? "0" : "1";  // the stored flag is wrong
-        dir.write("INVEN.DAT", storetest::relative_file(
-                                   119, {inventory_record(piano()), inventory_record(stale),
-                                         inventory_record(socks())}));
+        dir.write("INVEN.DAT",
+                  storetest::relative_file(119, {inventory_record(piano()), inventory_record(stale),
+                                                 inventory_record(socks())}));
         pc::TextDisplay d;
         pc::MemoryConsole con{d};
         request("0001", "0002", "00000003", con);
@@ -250,7 +270,8 @@ TEST_F(InventoryTest, AmountTheRecordCannotHoldIsRefusedWithAMessage) {
     request("0001000200000003");
     console.type(tabs(6) + "123456\r");
     run();
-    EXPECT_NE(row(10).find("The Unit Cost field does not hold an amount."), std::string::npos);
+    EXPECT_EQ(picture(), expected(kBadAmountBox));
+    EXPECT_EQ(console.row_attrs(14), attrs({{22, 5}}));
     EXPECT_EQ(inven(), original);
 
     // ENTER: the update screen again with everything as typed; a valid amount then goes in.
@@ -283,9 +304,9 @@ TEST_F(InventoryTest, ConsignmentAndUnitOfMeasure) {
         char shown, consignment, unit;
         std::size_t recno;
     } cases[] = {
-        {"0001000100000001", "", "", 'N', 'N', '2', 3},   // blank shows and stores N
-        {"0002000000000000", "", "", 'N', 'N', '1', 1},   // "0" too
-        {"0001000200000003", "y", "7", 'N', 'y', '7', 2}, // stored as typed, not checked
+        {"0001000100000001", "", "", 'N', 'N', '2', 3},    // blank shows and stores N
+        {"0002000000000000", "", "", 'N', 'N', '1', 1},    // "0" too
+        {"0001000200000003", "y", "7", 'N', 'y', '7', 2},  // stored as typed, not checked
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.number);
@@ -360,8 +381,11 @@ TEST(AmountTest, ShownAndTyped) {
     struct Shown {
         const char* stored;
         const char* shown;
-    } shown[] = {{"0001250", "0012.50"}, {"0000000", "0000.00"}, {"0999999", "9999.99"},
-                 {"1000000", "****.**"}, {"9999999", "****.**"}};
+    } shown[] = {{"0001250", "0012.50"},
+                 {"0000000", "0000.00"},
+                 {"0999999", "9999.99"},
+                 {"1000000", "****.**"},
+                 {"9999999", "****.**"}};
     for (const Shown& s : shown) EXPECT_EQ(stupdt::amount_shown(s.stored), s.shown) << s.stored;
 
     struct Typed {

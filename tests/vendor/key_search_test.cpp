@@ -76,8 +76,8 @@ TEST_F(KeySearchTest, FindsEveryEntryWithinLog2ReadsAndMissesEveryGap) {
             EXPECT_EQ(found.recno, six(100 + i));
             EXPECT_LE(found.reads, limit);
             // Codes between the entries, below the first and above the last.
-            const stupdt::SearchResult missing = search(code_of(i).substr(0, 7) + "5", "000001",
-                                                        six(n));
+            const stupdt::SearchResult missing =
+                search(code_of(i).substr(0, 7) + "5", "000001", six(n));
             EXPECT_FALSE(missing.found) << i;
             EXPECT_LE(missing.reads, limit);
         }
@@ -131,9 +131,9 @@ TEST_F(KeySearchTest, HoleMetByAProbeEndsAsNotFoundAndClearsTheScreen) {
 }
 
 TEST_F(KeySearchTest, DamagedSlotGoesOnWithThePreviousEntry) {
-    std::string damaged = relative_file(14, {key_entry(code_of(1), "000101"),
-                                             key_entry(code_of(2), "000102"),
-                                             key_entry(code_of(3), "000103")});
+    std::string damaged =
+        relative_file(14, {key_entry(code_of(1), "000101"), key_entry(code_of(2), "000102"),
+                           key_entry(code_of(3), "000103")});
     damaged[16 + 14] = 'X';  // slot 2's marker: neither CR LF nor NULs (status 3x)
     dir.write("VENKEY.DAT", damaged);
     ASSERT_TRUE(file.open(files::OpenMode::InputOutput).ok());
@@ -207,19 +207,17 @@ TEST_F(KeySearchTest, BoundsGetBackTheirStartUpValues) {
 
 TEST_F(KeySearchTest, InventoryKeysOfSixteenDigits) {
     files::RecordFile inv{"INVKEY.DAT", files::Organization::Relative, 22};
-    dir.write("INVKEY.DAT",
-              relative_file(22, {key_entry("0001000100000001", "000007"),
-                                 key_entry("0001000200000003", "000003"),
-                                 key_entry("0002000000000000", "000001")}));
+    dir.write("INVKEY.DAT", relative_file(22, {key_entry("0001000100000001", "000007"),
+                                               key_entry("0001000200000003", "000003"),
+                                               key_entry("0002000000000000", "000001")}));
     ASSERT_TRUE(inv.open(files::OpenMode::InputOutput).ok());
     files::InventoryKeyRecord entry;
     startup = {"000001", "000003"};
-    stupdt::SearchResult r = stupdt::key_file_search(inv, entry.data(), 16, bounds, startup,
-                                                     "0001000200000003", screen);
+    stupdt::SearchResult r =
+        stupdt::key_file_search(inv, entry.data(), 16, bounds, startup, "0001000200000003", screen);
     EXPECT_TRUE(r.found);
     EXPECT_EQ(r.recno, "000003");
-    r = stupdt::key_file_search(inv, entry.data(), 16, bounds, startup, "0001000200000004",
-                                screen);
+    r = stupdt::key_file_search(inv, entry.data(), 16, bounds, startup, "0001000200000004", screen);
     EXPECT_FALSE(r.found);
 }
 

@@ -176,8 +176,7 @@ TEST_F(VendorTest, VendorNumberIsReadPositionByPosition) {
         bool found;
         std::string shown;  // the code in the not on file box
     } cases[] = {
-        {"00000123", true, ""},
-        {"     123", true, ""},
+        {"00000123", true, ""},          {"     123", true, ""},
         {"123", false, "12300000"},  // 123 and five blanks
         {"", false, "       0"},     // the field left empty
         {"1A3", false, "10300000"},  // a character other than a digit counts as 0
@@ -235,6 +234,15 @@ TEST_F(VendorTest, MissingControlOrKeyFileIsNotOnFile) {
         EXPECT_NE(con.row_text(9).find("Vendor Code not on file."), std::string::npos);
         EXPECT_EQ(vend(), original);
     }
+}
+
+TEST_F(VendorTest, MissingVendorFileIsReportedAndNotCreated) {
+    std::filesystem::remove(dir / "VEND.DAT");
+    request("00000123");
+    run();
+    EXPECT_NE(console.screen_text().find("READ ERROR ON VENDOR-FILE - STATUS = 47"),
+              std::string::npos);
+    EXPECT_FALSE(dir.exists("VEND.DAT"));
 }
 
 TEST_F(VendorTest, HoleInTheKeyRangeEndsTheSearch) {

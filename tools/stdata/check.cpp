@@ -61,8 +61,12 @@ class Progress {
   public:
     Progress(std::ostream& err, bool live, std::string_view file, std::string_view what,
              std::uint64_t total)
-        : err_(err), live_(live), active_(total > kProgressThreshold), file_(file),
-          what_(what), total_(total) {
+        : err_(err),
+          live_(live),
+          active_(total > kProgressThreshold),
+          file_(file),
+          what_(what),
+          total_(total) {
         if (active_ && !live_) {
             err_ << file_ << ": " << what_ << ", about " << total_ << " records\n";
         }
@@ -104,8 +108,8 @@ class RecordBits {
 std::uint64_t estimated_records(const std::string& path, const files::FileSpec& spec) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return 0;
-    const std::size_t per = spec.record_length +
-                            (spec.organization == files::Organization::RecordSequential ? 0 : 2);
+    const std::size_t per =
+        spec.record_length + (spec.organization == files::Organization::RecordSequential ? 0 : 2);
     return static_cast<std::uint64_t>(st.st_size) / per;
 }
 
@@ -121,7 +125,9 @@ class StoreCheck {
         : dir_(dir), report_(report), err_(err), live_(live) {}
 
     // The path of a store file.
-    std::string path(const files::FileSpec& spec) const { return dir_ + "/" + std::string(spec.file_name); }
+    std::string path(const files::FileSpec& spec) const {
+        return dir_ + "/" + std::string(spec.file_name);
+    }
 
     // Opens a store file for input; a missing or unopenable file is reported.
     bool open(files::RecordFile& file, const files::FileSpec& spec, bool missing_is_note = false) {
@@ -176,8 +182,8 @@ class StoreCheck {
             good = false;
         } else if (f && *e < *f) {
             report_.error(spec.file_name, 1, end.name,
-                          std::string(record[end]) + " is below " + std::string(first.name) +
-                              " " + std::string(record[first]));
+                          std::string(record[end]) + " is below " + std::string(first.name) + " " +
+                              std::string(record[first]));
             good = false;
         }
         if (!good) return std::nullopt;
@@ -212,13 +218,16 @@ class StoreCheck {
             report_.note(k.master.file_name, 0, "",
                          "not compared with its key records: the key range is not known");
         }
-        if (master_open) master_pass(k, master, keys_checked ? &reached : nullptr);
+        if (!master_open) return;
+        // The reads through the keys moved the file's position: the pass starts afresh.
+        master.close();
+        if (open(master, k.master)) master_pass(k, master, keys_checked ? &reached : nullptr);
     }
 
     // Reports the empty slots `from` to `to` of a key range.
     void hole(const Keyed& k, const Range& r, std::uint32_t from, std::uint32_t to) {
-        const std::string range_text = " inside the key range " + std::to_string(r.first) +
-                                       " to " + std::to_string(r.end - 1) + " of " +
+        const std::string range_text = " inside the key range " + std::to_string(r.first) + " to " +
+                                       std::to_string(r.end - 1) + " of " +
                                        std::string(k.control.file_name);
         if (from == to) {
             report_.error(k.key.file_name, from, "", "empty slot" + range_text);
@@ -230,8 +239,8 @@ class StoreCheck {
     }
 
     // One sequential pass over the key file, one master read per key entry in use.
-    void key_pass(const Keyed& k, const Range& r, files::RecordFile& key,
-                  files::RecordFile* master, RecordBits& reached) {
+    void key_pass(const Keyed& k, const Range& r, files::RecordFile& key, files::RecordFile* master,
+                  RecordBits& reached) {
         Progress progress(err_, live_, k.key.file_name, "key records",
                           estimated_records(key.path(), k.key));
         std::string record(k.key.record_length, ' ');
@@ -336,10 +345,10 @@ class StoreCheck {
 
     // INV-REORDER-FLAG is 1 when INV-ON-HAND is not above INV-MIN-LIMIT, else 0.
     void reorder_flag(std::uint32_t n, std::string_view record) {
-        const std::string_view on_hand = record.substr(files::INV_ON_HAND.offset,
-                                                       files::INV_ON_HAND.width);
-        const std::string_view minimum = record.substr(files::INV_MIN_LIMIT.offset,
-                                                       files::INV_MIN_LIMIT.width);
+        const std::string_view on_hand =
+            record.substr(files::INV_ON_HAND.offset, files::INV_ON_HAND.width);
+        const std::string_view minimum =
+            record.substr(files::INV_MIN_LIMIT.offset, files::INV_MIN_LIMIT.width);
         const char flag = record[files::INV_REORDER_FLAG.offset];
         // The update program compares the two fields as character strings.
         const bool reorder = on_hand <= minimum;
@@ -358,7 +367,8 @@ class StoreCheck {
     void sequential(const files::FileSpec& spec, Each each) {
         files::RecordFile file(path(spec), spec.organization, spec.record_length);
         if (!open(file, spec)) return;
-        Progress progress(err_, live_, spec.file_name, "records", estimated_records(file.path(), spec));
+        Progress progress(err_, live_, spec.file_name, "records",
+                          estimated_records(file.path(), spec));
         std::string record(spec.record_length, ' ');
         std::uint64_t n = 0;
         for (;;) {
@@ -450,9 +460,9 @@ class StoreCheck {
             }
             const int t = type - '0';
             if (seen[t] != 0) {
-                report_.error(spec.file_name, n, field,
-                              std::string("type ") + type + " is also record " +
-                                  std::to_string(seen[t]));
+                report_.error(
+                    spec.file_name, n, field,
+                    std::string("type ") + type + " is also record " + std::to_string(seen[t]));
             } else {
                 seen[t] = n;
             }
@@ -460,9 +470,9 @@ class StoreCheck {
         }
         for (int t = 1; t <= 7; ++t) {
             if (seen[t] == 0) {
-                report_.error(spec.file_name, 0, files::PAR_REC_TYPE.name,
-                              "no record of type " + std::to_string(t) +
-                                  " is read by the update program");
+                report_.error(
+                    spec.file_name, 0, files::PAR_REC_TYPE.name,
+                    "no record of type " + std::to_string(t) + " is read by the update program");
             }
         }
     }
@@ -476,8 +486,7 @@ class StoreCheck {
 
 }  // namespace
 
-int check_store(const std::string& dir, std::ostream& out, std::ostream& err,
-                bool live_progress) {
+int check_store(const std::string& dir, std::ostream& out, std::ostream& err, bool live_progress) {
     Report report(out);
     StoreCheck check(dir, report, err, live_progress);
     check.keyed({files::VCTRL_DAT, files::VCTL_FIRST_REC, files::VCTL_END_REC, files::VENKEY_DAT,

@@ -42,8 +42,7 @@ std::vector<std::string_view> columns_of(const files::FileSpec& spec) {
     return names;
 }
 
-std::span<const files::Field> fields_of(const files::FileSpec& spec,
-                                        std::span<const char> record) {
+std::span<const files::Field> fields_of(const files::FileSpec& spec, std::span<const char> record) {
     if (!is_parameter_file(spec)) return spec.fields;
     const int type = record.empty() ? 0 : record[0] - '0';
     const std::span<const files::Field> fields = files::parameter_fields(type);

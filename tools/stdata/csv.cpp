@@ -21,7 +21,7 @@ bool CsvReader::next(CsvRow& row, std::string& error) {
     }
     row.line = line_;
     std::string value;
-    bool quoted = false;     // inside a quoted value
+    bool quoted = false;      // inside a quoted value
     bool was_quoted = false;  // the current value started with a quote
     while (at_ < input_.size()) {
         const char c = input_[at_++];

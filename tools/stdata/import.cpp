@@ -156,8 +156,8 @@ ParsedFile parse_import(const files::FileSpec& spec, std::string_view csv) {
         const std::size_t i = order[k];
         if (k > 0 && parsed.records[order[k - 1]].number == parsed.records[i].number) {
             parsed.errors.push_back(where(lines[i], kRecordNumberColumn) + "record number " +
-                                    std::to_string(parsed.records[i].number) +
-                                    " is also on line " + std::to_string(lines[order[k - 1]]));
+                                    std::to_string(parsed.records[i].number) + " is also on line " +
+                                    std::to_string(lines[order[k - 1]]));
             continue;
         }
         sorted.push_back(std::move(parsed.records[i]));

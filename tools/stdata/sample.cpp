@@ -33,8 +33,8 @@ Keys make_keys(const std::vector<files::NumberedRecord>& masters, std::size_t co
     std::sort(codes.begin(), codes.end());
     Keys keys;
     for (std::size_t i = 0; i < codes.size(); ++i) {
-        keys.records.push_back({static_cast<std::uint32_t>(i + 1),
-                                codes[i].first + six_digits(codes[i].second)});
+        keys.records.push_back(
+            {static_cast<std::uint32_t>(i + 1), codes[i].first + six_digits(codes[i].second)});
     }
     keys.control = {1, six_digits(1) + six_digits(codes.size() + 1)};
     return keys;
@@ -72,14 +72,14 @@ int make_sample(const std::string& dir, const std::tm& today, std::ostream& err)
     // The records of every file, from the built-in CSV; the key files are made from the masters.
     std::vector<std::pair<const files::FileSpec*, std::vector<files::NumberedRecord>>> store;
     store.reserve(files::kStoreFiles.size());  // the references below stay good
-    for (const files::FileSpec* spec :
-         {&files::VEND_DAT, &files::INVEN_DAT, &files::STAFF_DAT, &files::POSPAR_DAT,
-          &files::ANALS_DAT}) {
+    for (const files::FileSpec* spec : {&files::VEND_DAT, &files::INVEN_DAT, &files::STAFF_DAT,
+                                        &files::POSPAR_DAT, &files::ANALS_DAT}) {
         const std::string name =
             std::string(spec->file_name.substr(0, spec->file_name.find('.'))) + ".csv";
         const ParsedFile parsed = parse_import(*spec, sample_csv(name));
         if (!parsed.errors.empty()) {
-            for (const std::string& e : parsed.errors) err << "sample/" << name << ": " << e << '\n';
+            for (const std::string& e : parsed.errors)
+                err << "sample/" << name << ": " << e << '\n';
             return kExitFailure;
         }
         store.emplace_back(spec, parsed.records);
@@ -90,7 +90,8 @@ int make_sample(const std::string& dir, const std::tm& today, std::ostream& err)
     const int this_year = 1900 + today.tm_year;
     // Reorder flags as the update program sets them: 1 when on hand is not above the minimum.
     for (files::NumberedRecord& item : items) {
-        const std::string on_hand = item.bytes.substr(files::INV_ON_HAND.offset, files::INV_ON_HAND.width);
+        const std::string on_hand =
+            item.bytes.substr(files::INV_ON_HAND.offset, files::INV_ON_HAND.width);
         const std::string minimum =
             item.bytes.substr(files::INV_MIN_LIMIT.offset, files::INV_MIN_LIMIT.width);
         item.bytes[files::INV_REORDER_FLAG.offset] = on_hand <= minimum ? '1' : '0';

@@ -41,8 +41,7 @@ int import_file(const std::string& path, std::istream& in, std::ostream& err);
 
 // Checks the invariants of the store in `dir`; findings go to `out`. With `live_progress`
 // the progress of a large file is one line on `err` rewritten in place (for a terminal).
-int check_store(const std::string& dir, std::ostream& out, std::ostream& err,
-                bool live_progress);
+int check_store(const std::string& dir, std::ostream& out, std::ostream& err, bool live_progress);
 
 // Makes the sample store in `dir` (created when missing) with the year of `today` for the
 // analysis records; refuses a directory that already holds a store file.

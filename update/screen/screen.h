@@ -56,7 +56,7 @@ constexpr Item edited(int row, int col, int width, int field) {
 using Layout = std::span<const Item>;
 
 // The value of one field: its CP437 characters (exactly the field's width) and whether the
-// user typed into it during the last accept.
+// user changed it (a character typed, Backspace or Delete) during the last accept.
 struct Value {
     std::string text;
     bool typed = false;

@@ -1,0 +1,135 @@
+// The stdata program itself: exit statuses of usage errors, --help, make-sample's refusal to
+// touch a store, and export piped into import.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+
+#include "tests/support/temp_dir.h"
+#include "tools/stdata/stdata.h"
+
+namespace {
+
+const std::string kStdata = ZORVA_BINARY_DIR "/bin/stdata";
+
+// What one run of the program gave.
+struct ProgramRun {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+// Runs stdata with these arguments (shell words) in `dir`, standard input from `input`.
+ProgramRun stdata_in(const testsupport::TempDir& dir, const std::string& args,
+                     const std::string& input = "") {
+    dir.write(".in", input);
+    const std::string command =
+        "cd '" + dir.path().string() + "' && '" + kStdata + "' " + args + " <.in >.out 2>.err";
+    const int rc = std::system(command.c_str());
+    ProgramRun r{WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, dir.read(".out"), dir.read(".err")};
+    for (const char* f : {".in", ".out", ".err"}) std::filesystem::remove(dir / f);
+    return r;
+}
+
+// A usage error and the first line it gives.
+struct UsageCase {
+    const char* args;
+    const char* message;
+};
+
+class UsageError : public testing::TestWithParam<UsageCase> {};
+
+TEST_P(UsageError, ExitsWithStatus2AndTheUsage) {
+    testsupport::TempDir dir;
+    std::filesystem::create_directory(dir / "store");
+    dir.write("plain", "x");
+    const ProgramRun r = stdata_in(dir, GetParam().args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1), std::string(GetParam().message) + "\n");
+    EXPECT_NE(r.err.find("usage: stdata export FILE [--csv]\n"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLine, UsageError,
+    testing::Values(
+        UsageCase{"", "stdata: a command is needed"},
+        UsageCase{"show VEND.DAT", "stdata: unknown command \"show\""},
+        UsageCase{"export", "stdata: export: which file?"},
+        UsageCase{"export VEND.DAT --tsv", "stdata: export: unexpected argument \"--tsv\""},
+        UsageCase{"export VEND.DAT STAFF.DAT", "stdata: export: unexpected argument \"STAFF.DAT\""},
+        UsageCase{"import", "stdata: import: one file name is needed"},
+        UsageCase{"check store store", "stdata: check: at most one directory"},
+        UsageCase{"check missing", "stdata: check: missing is not a directory"},
+        UsageCase{"check plain", "stdata: check: plain is not a directory"},
+        UsageCase{"make-sample", "stdata: make-sample: one directory is needed"}));
+
+TEST(CommandLine, AFileThatIsNotAStoreFileIsAUsageError) {
+    testsupport::TempDir dir;
+    for (const char* args : {"export vend.dat", "import NOTES.TXT"}) {
+        const ProgramRun r = stdata_in(dir, args);
+        EXPECT_EQ(r.status, 2) << args;
+        EXPECT_NE(r.err.find("is not one of the nine store files"), std::string::npos) << r.err;
+    }
+}
+
+TEST(CommandLine, HelpDescribesEveryCommand) {
+    testsupport::TempDir dir;
+    const ProgramRun r = stdata_in(dir, "--help");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, stdata::help_text());
+    for (const char* word : {"export", "import", "check", "make-sample", "Exit status"}) {
+        EXPECT_NE(r.out.find(word), std::string::npos) << word;
+    }
+}
+
+TEST(CommandLine, MakeSampleMakesAStoreOnceAndThenRefusesToTouchIt) {
+    testsupport::TempDir dir;
+    ProgramRun r = stdata_in(dir, "make-sample store");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "stdata: sample store made in store (12 vendors, 32 items, 5 staff)\n");
+    EXPECT_EQ(stdata_in(dir, "check store").status, 0);
+
+    // A store the user has changed is never overwritten.
+    dir.write("store/STAFF.DAT", "CHANGED");
+    std::filesystem::remove(dir / "store/VEND.DAT");
+    r = stdata_in(dir, "make-sample store");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "stdata: store already holds store files (VENKEY.DAT, VCTRL.DAT, INVEN.DAT, "
+              "INVKEY.DAT, ICTRL.DAT, STAFF.DAT, POSPAR.DAT, ANALS.DAT); nothing written\n");
+    EXPECT_EQ(dir.read("store/STAFF.DAT"), "CHANGED");
+    EXPECT_FALSE(dir.exists("store/VEND.DAT"));
+}
+
+TEST(CommandLine, ExportPipedIntoImportRebuildsTheFile) {
+    testsupport::TempDir dir;
+    ASSERT_EQ(stdata_in(dir, "make-sample store").status, 0);
+    const std::string original = dir.read("store/INVEN.DAT");
+    const ProgramRun exported = stdata_in(dir, "export store/INVEN.DAT --csv");
+    ASSERT_EQ(exported.status, 0);
+    std::filesystem::remove(dir / "store/INVEN.DAT");
+    const ProgramRun imported = stdata_in(dir, "import store/INVEN.DAT", exported.out);
+    EXPECT_EQ(imported.status, 0) << imported.err;
+    EXPECT_EQ(imported.err, "store/INVEN.DAT: 32 records written\n");
+    EXPECT_EQ(dir.read("store/INVEN.DAT"), original);
+
+    // A bad line: status 1 and the file stays as it is.
+    const ProgramRun bad = stdata_in(dir, "import store/INVEN.DAT", exported.out + "99,X\n");
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_EQ(dir.read("store/INVEN.DAT"), original);
+}
+
+TEST(CommandLine, CheckFindingsGiveStatus1) {
+    testsupport::TempDir dir;
+    ASSERT_EQ(stdata_in(dir, "make-sample store").status, 0);
+    dir.write("store/ICTRL.DAT", "000009000001\r\n");
+    const ProgramRun r = stdata_in(dir, "check store");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out,
+              "ICTRL.DAT: record 1: ICTL-END-REC: 000001 is below ICTL-FIRST-REC 000009\n"
+              "INVEN.DAT: note: not compared with its key records: the key range is not known\n"
+              "stdata check: store: 1 error, 1 note\n");
+}
+
+}  // namespace
