@@ -127,9 +127,9 @@ class TerminalConsole : public Console {
 
     int read_key() override {
         for (;;) {
+            flush();
             const int code = decoder_.next(true);
             if (code >= 0) return code;
-            flush();
             if (ended_) return drain_at_end();
             if (g_resized) {
                 g_resized = 0;

@@ -100,6 +100,7 @@ void bench(const std::filesystem::path& dir, std::uint32_t n) {
     int max_reads = 0;
     int found = 0;
     int plain_found = 0;
+    long plain_reads = 0;
     double best_search = 1e30;
     double best_plain = 1e30;
     for (int round = 0; round < kRounds; ++round) {
@@ -117,7 +118,10 @@ void bench(const std::filesystem::path& dir, std::uint32_t n) {
         for (const std::string& key : keys) {
             int reads = 0;
             const bool hit = pread_search(fd, key.data(), 1, n, reads);
-            if (round == 0) plain_found += hit;
+            if (round == 0) {
+                plain_found += hit;
+                plain_reads += reads;
+            }
         }
         const auto t2 = std::chrono::steady_clock::now();
         best_search =
@@ -131,7 +135,8 @@ void bench(const std::filesystem::path& dir, std::uint32_t n) {
     std::printf("entries %7u: key reads per lookup max %2d mean %5.2f (bound log2(n)+1 = %d)%s\n",
                 n, max_reads, static_cast<double>(total_reads) / kLookups, bound,
                 max_reads <= std::min(bound, 20) ? "" : "  OVER THE BOUND");
-    std::printf("               found %d of %d (plain loop %d)\n", found, kLookups, plain_found);
+    std::printf("               found %d of %d; plain loop found %d, mean reads %5.2f\n", found,
+                kLookups, plain_found, static_cast<double>(plain_reads) / kLookups);
     std::printf(
         "               time per lookup: search %.0f ns, plain pread loop %.0f ns, ratio %.2f\n",
         best_search / kLookups, best_plain / kLookups, best_search / best_plain);
