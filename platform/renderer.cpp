@@ -171,6 +171,8 @@ void Renderer::render(const TextDisplay& display, bool colour, std::string& out)
     if (mono != mono_) {
         mono_ = mono;
         cur_style_ = -1;
+        // After a render in the other rendition every cell may look different, equal or not.
+        if (cur_shape_ >= 0) repaint_ = true;
     }
     if (unknown_ || repaint_) cur_row_ = cur_col_ = cur_style_ = cur_shape_ = -1;
     if (repaint_ || (unknown_ && display.clears() != seen_clears_))

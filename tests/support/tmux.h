@@ -52,15 +52,21 @@ class Tmux {
         name_ = "zorva" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
         dir_ = "/tmp/" + name_;
         shell("mkdir -p " + sh_quote(dir_));
+        // The pane stays after the program ends, without tmux's "Pane is dead" line (which
+        // would scroll the last screen up by one line).
+        {
+            std::ofstream conf(dir_ + "/tmux.conf");
+            conf << "set -g remain-on-exit on\nset -g remain-on-exit-format \"\"\n";
+        }
+        // tmux sets TERM in the pane from its own default; the program sees `term`.
         const std::string wrapped =
-            "stty -g > " + sh_quote(dir_ + "/stty_before") + "; (" + command + ")" +
-            "; echo $? > " + sh_quote(dir_ + "/status.tmp") + "; stty -g > " +
-            sh_quote(dir_ + "/stty_after") + "; mv " + sh_quote(dir_ + "/status.tmp") + " " +
-            sh_quote(dir_ + "/status");
-        shell(tmux() + " -f /dev/null new-session -d -x 80 -y 25 -s " + name_ + " -c " +
-              sh_quote(cwd) + " -e TERM=" + term + " " +
-              sh_quote("exec sh -c " + sh_quote(wrapped)) + " 2>&1");
-        shell(tmux() + " set-option -t " + name_ + " remain-on-exit on 2>&1");
+            "TERM=" + sh_quote(term) + "; export TERM; stty -g > " +
+            sh_quote(dir_ + "/stty_before") + "; (" + command + ")" + "; echo $? > " +
+            sh_quote(dir_ + "/status.tmp") + "; stty -g > " + sh_quote(dir_ + "/stty_after") +
+            "; mv " + sh_quote(dir_ + "/status.tmp") + " " + sh_quote(dir_ + "/status");
+        shell(tmux() + " -f " + sh_quote(dir_ + "/tmux.conf") + " new-session -d -x 80 -y 25 -s " +
+              name_ + " -c " + sh_quote(cwd) + " " + sh_quote("exec sh -c " + sh_quote(wrapped)) +
+              " 2>&1");
     }
     ~Tmux() {
         shell(tmux() + " kill-server 2>/dev/null");

@@ -52,14 +52,15 @@ TEST(StupdtTerminal, EndsWithEAndLeavesItsLastScreenStanding) {
     tmux.type("e");
     tmux.keys("Enter");
     ASSERT_EQ(tmux.wait_exit(), 0) << tmux.capture();
-    // The status file is written just before the shell ends: wait until tmux has seen the
-    // end. Its "Pane is dead" line at the bottom moves the program's last screen up by one
-    // line; put it back where the program left it.
-    ASSERT_TRUE(tmux.wait_for("Pane is dead")) << tmux.capture();
+    // After the end tmux mostly writes a "Pane is dead" line at the bottom, which moves the
+    // program's last screen up by one line (tmux 3.3 now and then leaves it out); put the
+    // screen back where the program left it.
+    tmux.wait_for("Pane is dead", 1000);
     std::vector<std::string> end = pane_lines(tmux);
-    ASSERT_EQ(end[24].rfind("Pane is dead", 0), 0u) << end[24];
-    end.pop_back();
-    end.insert(end.begin(), "");
+    if (end[24].rfind("Pane is dead", 0) == 0) {
+        end.pop_back();
+        end.insert(end.begin(), "");
+    }
     for (int row = 1; row <= 24; ++row) {
         EXPECT_EQ(end[static_cast<std::size_t>(row - 1)],
                   row == 10 ? "                           END OF UPDATE PROCEDURES" : "")

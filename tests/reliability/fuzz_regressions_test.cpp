@@ -1,0 +1,42 @@
+// Faults the fuzz targets found, each kept as a small test of its own (the inputs themselves
+// are in fuzz/regressions/<target>/ and run with every fuzz run).
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/display.h"
+#include "platform/renderer.h"
+#include "tests/reliability/model_terminal.h"
+
+namespace {
+
+// Renders the display, plays the bytes on the model terminal and says what differs.
+std::string render_and_compare(pc::Renderer& renderer, const pc::TextDisplay& display, bool colour,
+                               testsupport::ModelTerminal& terminal) {
+    std::string out;
+    renderer.render(display, colour, out);
+    if (!terminal.play(out)) return terminal.fault();
+    return terminal.differs_from(display, colour && display.mode() != 7);
+}
+
+// fuzz_renderer: on a colour terminal, after a switch from mode 7 to mode 3, cells equal to
+// what mode 7 showed were not sent again, so they kept the monochrome look (bold white on the
+// terminal's black) instead of their colours.
+TEST(FuzzRegression, ModeSwitchOnAColourTerminalRepaintsInColour) {
+    pc::TextDisplay display(3);
+    pc::Renderer renderer;
+    testsupport::ModelTerminal terminal;
+    ASSERT_EQ(render_and_compare(renderer, display, true, terminal), "");
+
+    display.set_mode(7);
+    display.clear(0x1F);
+    display.put(0, 0, 'A', 0x1F);
+    ASSERT_EQ(render_and_compare(renderer, display, true, terminal), "");
+
+    display.set_mode(3);
+    display.clear(0x1F);
+    display.put(0, 0, 'A', 0x1F);
+    EXPECT_EQ(render_and_compare(renderer, display, true, terminal), "");
+}
+
+}  // namespace
