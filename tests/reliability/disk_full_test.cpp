@@ -143,32 +143,9 @@ struct ProgramCase {
     const char* message;
 };
 
-// Writes the store every program case works on: three vendors, three items, three staff,
-// a parameter file and an analysis file with the year 26 on its second line (LF-only lines
-// when `short_lines`, so that its rewrite has to replace the file).
-void write_store(const std::string& dir, bool short_lines = false) {
-    using reliability::write_file;
-    reliability::write_vendor_store(
-        dir, {reliability::vendor("00000001", "ONE"), reliability::vendor("00000002", "TWO"),
-              reliability::vendor("00000003", "THREE")});
-    reliability::write_inventory_store(dir, {reliability::item("0001000200000001", "ITEM ONE"),
-                                             reliability::item("0001000200000002", "ITEM TWO"),
-                                             reliability::item("0001000200000003", "ITEM THREE")});
-    write_file(dir + "/STAFF.DAT", reliability::staff("001", "ANN", "AX") + reliability::staff("002", "BOB", "BY") +
-                                       reliability::staff("003", "CY", "CZ"));
-    write_file(dir + "/POSPAR.DAT", reliability::parameter_file("OLD NAME"));
-    const std::string y25 = "0125000001000" + std::string(67, '0');
-    const std::string y26 = "0126000002000" + std::string(67, '0');
-    write_file(dir + "/ANALS.DAT", short_lines ? "0125000001000\n0126000002000\n" : reliability::lines({y25, y26}));
-}
-
-// The keys of the parameter save with a new company name.
-const std::string kParameterSave =
-    "P\r" + std::string(12, '\t') + "E\r" + "\tNEW NAME\t\t\t\tE\r";
-
 std::vector<ProgramCase> program_cases() {
     return {
-        {"ParameterSave", "POSPAR.DAT", kParameterSave, 7 * 82 - 10,
+        {"ParameterSave", "POSPAR.DAT", reliability::kParameterSave, 7 * 82 - 10,
          "SAVE ERROR ON POSPAR-FILE - STATUS = 34"},
         {"VendorRewrite", "VEND.DAT", "V\r\t00000003\r\t\tNEW NAME\r", 2 * 102 + 50,
          "REWRITE ERROR ON VENDOR-FILE - STATUS = 34"},
@@ -205,7 +182,7 @@ class DiskFullProgram : public testing::TestWithParam<ProgramCase> {};
 TEST_P(DiskFullProgram, ShowsTheFailureAndTheFileStaysAsItWas) {
     const ProgramCase& c = GetParam();
     testsupport::TempDir dir(true);
-    write_store(dir.path().string());
+    reliability::write_store(dir.path().string());
     const std::vector<std::string> names = reliability::directory_names(dir.path().string());
     const std::string before = dir.read(c.file);
 
@@ -224,7 +201,7 @@ INSTANTIATE_TEST_SUITE_P(EverySaveAndRewrite, DiskFullProgram, testing::ValuesIn
 
 TEST(DiskFullProgram, AnalysisRewriteThatReplacesTheFile) {
     testsupport::TempDir dir(true);
-    write_store(dir.path().string(), true);
+    reliability::write_store(dir.path().string(), true);
     const std::string before = dir.read("ANALS.DAT");
     const std::string screen = run_case("A\r123456789\r", 20);
     EXPECT_NE(screen.find("REWRITE ERROR ON ANALS-FILE - STATUS = 34"), std::string::npos) << screen;
@@ -244,7 +221,7 @@ TEST(DiskFullFilesystem, SavesFailCleanlyAndInPlaceRewritesStillWork) {
         if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return "private failed";
         if (::mount("tmpfs", root.c_str(), "tmpfs", 0, "size=64k") != 0) return "mount failed";
         if (::chdir(root.c_str()) != 0) return "chdir failed";
-        write_store(root, true);
+        reliability::write_store(root, true);
         // Fill the filesystem.
         const int fd = ::open("FILLER", O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const std::string block(512, 'x');
@@ -257,7 +234,7 @@ TEST(DiskFullFilesystem, SavesFailCleanlyAndInPlaceRewritesStillWork) {
         std::string report;
         const std::string pospar = read_file("POSPAR.DAT"), anals = read_file("ANALS.DAT");
         const std::string vend = read_file("VEND.DAT");
-        for (const std::string& keys : {kParameterSave, std::string("A\r123456789\r"),
+        for (const std::string& keys : {reliability::kParameterSave, std::string("A\r123456789\r"),
                                         std::string("V\r\t00000002\r\t\tSAME LENGTH\r")}) {
             pc::TextDisplay display;
             pc::MemoryConsole console(display);

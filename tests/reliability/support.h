@@ -190,6 +190,28 @@ inline void write_inventory_store(const std::string& dir, const std::vector<std:
     write_file(dir + "/ICTRL.DAT", "000001" + six_digits(items.size() + 1) + "\r\n");
 }
 
+// Writes the store every program case works on: three vendors, three items, three staff,
+// a parameter file and an analysis file with the year 26 on its second line (LF-only lines
+// when `short_lines`, so that its rewrite has to replace the file).
+inline void write_store(const std::string& dir, bool short_lines = false) {
+        write_vendor_store(
+        dir, {vendor("00000001", "ONE"), vendor("00000002", "TWO"),
+              vendor("00000003", "THREE")});
+    write_inventory_store(dir, {item("0001000200000001", "ITEM ONE"),
+                                             item("0001000200000002", "ITEM TWO"),
+                                             item("0001000200000003", "ITEM THREE")});
+    write_file(dir + "/STAFF.DAT", staff("001", "ANN", "AX") + staff("002", "BOB", "BY") +
+                                       staff("003", "CY", "CZ"));
+    write_file(dir + "/POSPAR.DAT", parameter_file("OLD NAME"));
+    const std::string y25 = "0125000001000" + std::string(67, '0');
+    const std::string y26 = "0126000002000" + std::string(67, '0');
+    write_file(dir + "/ANALS.DAT", short_lines ? "0125000001000\n0126000002000\n" : lines({y25, y26}));
+}
+
+// The keys of the parameter save with a new company name.
+inline const std::string kParameterSave =
+    "P\r" + std::string(12, '\t') + "E\r" + "\tNEW NAME\t\t\t\tE\r";
+
 // The resident memory of this process in kB (VmRSS of /proc/self/status).
 inline long resident_kb() {
     std::ifstream in("/proc/self/status");
