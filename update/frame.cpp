@@ -137,9 +137,9 @@ static_assert(fatal_columns_follow());
 // A line of 80 blanks, as the end and the fatal display write it.
 const std::string kBlankLine(80, ' ');
 
-// A RecordFile of one of the nine files, by its spec.
-files::RecordFile make_file(const files::FileSpec& spec) {
-    return files::RecordFile(std::string(spec.file_name), spec.organization, spec.record_length);
+// A RecordFile of one of the nine files: its name, organisation and record length.
+files::RecordFile make_file(const files::FileSpec& file) {
+    return files::RecordFile(std::string(file.file_name), file.organization, file.record_length);
 }
 
 // Every file of the program that is still open is closed.

@@ -238,6 +238,32 @@ class FeedingConsole : public pc::MemoryConsole {
     bool done_ = false;
 };
 
+// The in-memory console that keeps every screen the program waited for a key on.
+class RecordingConsole : public pc::MemoryConsole {
+  public:
+    using MemoryConsole::MemoryConsole;
+    int read_key() override {
+        flush();
+        std::string screen = screen_text();
+        if (screens.empty() || screens.back() != screen) screens.push_back(std::move(screen));
+        return MemoryConsole::read_key();
+    }
+    // True when some screen shown held `text`.
+    bool showed(std::string_view text) const {
+        for (const std::string& screen : screens) {
+            if (screen.find(text) != std::string::npos) return true;
+        }
+        return false;
+    }
+    // Every screen, one after the other, for a failure message.
+    std::string all_screens() const {
+        std::string out;
+        for (const std::string& screen : screens) out += screen + "----\n";
+        return out;
+    }
+    std::vector<std::string> screens;
+};
+
 // Runs stupdt in-process on `console` in the current directory with a fixed date.
 inline int run_stupdt(pc::Console& console) {
     stupdt::RunOptions options;

@@ -193,7 +193,7 @@ TEST(PresenceTest, NameIsShownPaddedButLookedUpWithoutThePadding) {
 
 TEST(End, ShowsItsTextAndEndsWithStatusZeroWithEveryFileClosed) {
     FrameStore s;
-    for (const files::FileSpec* spec : files::kStoreFiles) s.dir.write(spec->file_name, "");
+    for (const files::FileSpec* file : files::kStoreFiles) s.dir.write(file->file_name, "");
     s.dir.write("VCTRL.DAT", "000001000001\r\n");
     s.dir.write("ICTRL.DAT", "000001000001\r\n");
     const int before = open_descriptors();
@@ -210,7 +210,7 @@ TEST(End, ShowsItsTextAndEndsWithStatusZeroWithEveryFileClosed) {
 
 TEST(End, EndOfInputInsideAnUpdateEndsCleanlyWithFilesClosed) {
     FrameStore s;
-    for (const files::FileSpec* spec : files::kStoreFiles) s.dir.write(spec->file_name, "");
+    for (const files::FileSpec* file : files::kStoreFiles) s.dir.write(file->file_name, "");
     const int before = open_descriptors();
     s.then["I"] = [](stupdt::Program& p) { p.screen.enter_wait(); };
     s.console.type("I\r");

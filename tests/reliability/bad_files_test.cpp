@@ -1,0 +1,153 @@
+// Data files the program cannot use as it wants: read-only for the user running it (a child
+// that drops to the unprivileged uid/gid 65534, since the tests run as root) and a data file
+// replaced by a directory. The program says so, goes on, and changes nothing.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/reliability/support.h"
+#include "tests/support/temp_dir.h"
+#include "update/files/record_file.h"
+
+namespace {
+
+using reliability::ChildSetup;
+using reliability::in_child;
+
+// One change through the program and what it must show when its file cannot be written.
+struct Change {
+    const char* name;
+    const char* file;
+    std::string keys;
+    const char* read_only_message;  // shown when the file is read-only
+    const char* directory_message;  // shown when the file is a directory
+};
+
+void PrintTo(const Change& c, std::ostream* os) {
+    *os << c.name;
+}
+
+std::vector<Change> changes() {
+    return {
+        {"ParameterSave", "POSPAR.DAT", reliability::kParameterSave,
+         "SAVE ERROR ON POSPAR-FILE - STATUS = 37", "SAVE ERROR ON POSPAR-FILE - STATUS = 37"},
+        {"VendorRewrite", "VEND.DAT", "V\r\t00000003\r\t\tNEW NAME\r",
+         "READ ERROR ON VENDOR-FILE - STATUS = 47", "READ ERROR ON VENDOR-FILE - STATUS = 47"},
+        {"InventoryRewrite", "INVEN.DAT", "I\r\t0001\t0002\t00000003\r\t\t\t\t\tNEW DESC\r",
+         "READ ERROR ON INVEN-FILE - STATUS = 47", "READ ERROR ON INVEN-FILE - STATUS = 47"},
+        // A staff or analysis file that does not open is searched in vain; a directory is no
+        // file at all.
+        {"StaffRewrite", "STAFF.DAT", "S\r\t003\r\tNEWFIRST\r", "Personal ID 003 not found.",
+         "File is not present,"},
+        {"AnalysisRewrite", "ANALS.DAT", "A\r123456789\r", "Requested Year not in File",
+         "File is not present,"},
+    };
+}
+
+// Runs the keys in-process in the current directory; every screen the program showed, and
+// at the end "MESSAGE SHOWN" when one of them held `message`.
+std::string run_keys(const std::string& keys, std::string_view message) {
+    pc::TextDisplay display;
+    reliability::RecordingConsole console(display);
+    console.type(keys);
+    reliability::run_stupdt(console);
+    return console.all_screens() + (console.showed(message) ? "MESSAGE SHOWN" : "");
+}
+
+// True when the report of run_keys says the message was shown.
+bool shown(const std::string& report) {
+    return report.ends_with("MESSAGE SHOWN");
+}
+
+class BadFile : public testing::TestWithParam<Change> {
+  protected:
+    void SetUp() override { reliability::write_store(dir.path().string()); }
+    testsupport::TempDir dir{true};
+};
+
+TEST_P(BadFile, ReadOnlyFileIsReportedAndStaysAsItWas) {
+    const Change& c = GetParam();
+    // The directory is open to everyone and every file belongs to nobody, except the one of
+    // the case: it stays root's, 0644, read-only for nobody.
+    ::chmod(dir.path().c_str(), 0777);
+    for (const std::string& name : reliability::directory_names(dir.path().string())) {
+        if (name != c.file) {
+            ASSERT_EQ(::chown((dir / name).c_str(), 65534, 65534), 0);
+        }
+    }
+    const std::string before = dir.read(c.file);
+    const auto names = reliability::directory_names(dir.path().string());
+    const auto result =
+        in_child([&] { return run_keys(c.keys, c.read_only_message); }, ChildSetup{.unprivileged = true});
+    ASSERT_EQ(result.exit_code, 0) << "signal " << result.signal;
+    EXPECT_TRUE(shown(result.report)) << result.report;
+    EXPECT_EQ(dir.read(c.file), before);
+    EXPECT_EQ(reliability::directory_names(dir.path().string()), names);
+    // The same keys as the owner do change it: the case did reach the write.
+    run_keys(c.keys, "");
+    EXPECT_NE(dir.read(c.file), before);
+}
+
+TEST_P(BadFile, FileReplacedByADirectoryIsReportedAndTheDirectoryStays) {
+    const Change& c = GetParam();
+    std::filesystem::remove(dir / c.file);
+    std::filesystem::create_directory(dir / c.file);
+    reliability::write_file((dir / c.file / "INSIDE").string(), "kept");
+    const std::string report = run_keys(c.keys, c.directory_message);
+    EXPECT_TRUE(shown(report)) << report;
+    EXPECT_TRUE(std::filesystem::is_directory(dir / c.file));
+    EXPECT_EQ(reliability::directory_names((dir / c.file).string()), std::vector<std::string>{"INSIDE"});
+    EXPECT_EQ(reliability::read_file((dir / c.file / "INSIDE").string()), "kept");
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryChange, BadFile, testing::ValuesIn(changes()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Directories in place of the key files and the control file: the lookup finds nothing and
+// says so; the program goes on to the menu.
+TEST(BadKeyFile, KeyOrControlFileReplacedByADirectoryIsNotOnFile) {
+    for (const char* name : {"VENKEY.DAT", "VCTRL.DAT"}) {
+        testsupport::TempDir dir(true);
+        reliability::write_store(dir.path().string());
+        std::filesystem::remove(dir / name);
+        std::filesystem::create_directory(dir / name);
+        const std::string report = run_keys("V\r\t00000003\r", "3  Vendor Code not on file.");
+        EXPECT_TRUE(shown(report)) << name << "\n" << report;
+        EXPECT_TRUE(std::filesystem::is_directory(dir / name));
+    }
+}
+
+// The record file handler itself, as the unprivileged user: a read-only file cannot be opened
+// for writing or replaced (37), and reading it still works.
+TEST(BadFileHandler, ReadOnlyFileRefusesEveryWritingOpen) {
+    testsupport::TempDir dir;
+    ::chmod(dir.path().c_str(), 0777);
+    const std::string path = (dir / "F.DAT").string();
+    const std::string bytes = reliability::lines({"0123456789", "abcdefghij"});
+    reliability::write_file(path, bytes);
+    const auto result = in_child(
+        [&] {
+            std::string report;
+            for (const auto mode : {files::OpenMode::InputOutput, files::OpenMode::Output}) {
+                files::RecordFile file(path, files::Organization::LineSequential, 10);
+                report += file.open(mode).str() + " ";
+            }
+            report += files::replace_file(path, files::Organization::LineSequential, 10, {"XXXXXXXXXX"}).str() + " ";
+            files::RecordFile file(path, files::Organization::LineSequential, 10);
+            std::vector<char> record(10);
+            report += file.open(files::OpenMode::Input).str();
+            report += file.read_next(record).str();
+            report += std::string(record.begin(), record.end());
+            return report;
+        },
+        ChildSetup{.unprivileged = true});
+    ASSERT_EQ(result.exit_code, 0) << "signal " << result.signal;
+    EXPECT_EQ(result.report, "37 37 37 0000" "0123456789");
+    EXPECT_EQ(reliability::read_file(path), bytes);
+    EXPECT_EQ(reliability::directory_names(dir.path().string()), std::vector<std::string>{"F.DAT"});
+}
+
+}  // namespace

@@ -1,0 +1,115 @@
+// A kill at the moment of a save: a child saves again and again, alternating between two
+// contents, and is killed with SIGKILL at a random moment, many times over. Whenever it dies,
+// the file is exactly the old contents or the new, never empty, cut or mixed.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tests/reliability/support.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+constexpr int kKills = 300;
+
+// The two changes a child alternates between, and the file they go to.
+struct SaveCase {
+    const char* name;
+    const char* file;
+    std::string first;   // keys of one save
+    std::string second;  // keys of the other
+};
+
+void PrintTo(const SaveCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+// The keys that save the parameter file with this company name.
+std::string parameter_save(const std::string& company) {
+    return "P\r" + std::string(12, '\t') + "E\r" + "\t" + company + "\t\t\t\tE\r";
+}
+// The keys that rewrite vendor 2 with this name.
+std::string vendor_rewrite(const std::string& name) {
+    return "V\r\t00000002\r\t\t" + name + "\rR\r";
+}
+
+// Runs the keys in-process in the current directory.
+void run_keys(const std::string& keys) {
+    pc::TextDisplay display;
+    pc::MemoryConsole console(display);
+    console.type(keys);
+    reliability::run_stupdt(console);
+}
+
+// Sleeps for `us` microseconds.
+void sleep_us(long us) {
+    const timespec t{us / 1000000, (us % 1000000) * 1000};
+    ::nanosleep(&t, nullptr);
+}
+
+class KillDuringSave : public testing::TestWithParam<SaveCase> {};
+
+TEST_P(KillDuringSave, FileIsAlwaysTheOldOrTheNewContents) {
+    const SaveCase& c = GetParam();
+    testsupport::TempDir dir(true);
+    reliability::write_store(dir.path().string());
+    // The two contents, as the program itself writes them.
+    run_keys(c.second);
+    const std::string second = dir.read(c.file);
+    run_keys(c.first);
+    const std::string first = dir.read(c.file);
+    ASSERT_NE(first, second);
+
+    std::mt19937 random(8);
+    std::uniform_int_distribution<long> delay(0, 4000);
+    int saw_first = 0, saw_second = 0, mid_save = 0;
+    for (int kill = 0; kill < kKills; ++kill) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            for (;;) {
+                run_keys(c.second);
+                run_keys(c.first);
+            }
+        }
+        sleep_us(delay(random));
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status));
+
+        const std::string now = dir.read(c.file);
+        ASSERT_TRUE(now == first || now == second) << "after kill " << kill << ": " << testing::PrintToString(now);
+        saw_first += now == first;
+        saw_second += now == second;
+        // A temporary file beside it means the kill came in the middle of a save; it is never
+        // taken for the file, and is cleared away here for the next round.
+        for (const std::string& name : reliability::directory_names(dir.path().string())) {
+            if (name.rfind(std::string(c.file) + ".tmp", 0) == 0) {
+                ++mid_save;
+                std::filesystem::remove(dir / name);
+            }
+        }
+    }
+    std::printf("%s: %d kills, %d left the first contents, %d the second, %d in the middle of a save\n",
+                c.name, kKills, saw_first, saw_second, mid_save);
+    RecordProperty("mid_save_kills", mid_save);
+    // Both contents were seen: the kills came while the saves were going on.
+    EXPECT_GT(saw_first, 0);
+    EXPECT_GT(saw_second, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Saves, KillDuringSave,
+    testing::Values(SaveCase{"ParameterSave", "POSPAR.DAT", parameter_save("ALPHA COMPANY"),
+                             parameter_save("BRAVO COMPANY")},
+                    SaveCase{"VendorRewrite", "VEND.DAT", vendor_rewrite("ALPHA VENDOR"),
+                             vendor_rewrite("BRAVO VENDOR")}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

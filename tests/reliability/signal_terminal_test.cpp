@@ -1,0 +1,80 @@
+// SIGTERM and SIGHUP while a screen of stupdt.exe is shown on a real terminal (tmux), with a
+// change typed but not yet entered: the program ends by the signal, the terminal is given back
+// in the user's mode with the cursor shown, the last screen stays, and no data file is touched.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "tests/reliability/support.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/tmux.h"
+
+namespace {
+
+// A signal, sent while a screen waits, and the screen it is sent on.
+struct SignalCase {
+    const char* name;
+    int signal;
+    const char* choice;  // the menu letter
+    const char* keys;    // typed on the way; the last field's change is not entered
+    const char* screen;  // a text of the screen the signal comes on
+    const char* file;    // the file the change would go to
+};
+
+void PrintTo(const SignalCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SignalOnScreen : public testing::TestWithParam<SignalCase> {};
+
+TEST_P(SignalOnScreen, TerminalIsRestoredAndNothingIsWritten) {
+    const SignalCase& c = GetParam();
+    testsupport::TempDir dir;
+    const std::string root = dir.path().string();
+    reliability::write_store(root);
+    const auto names = reliability::directory_names(root);
+    const std::string before = dir.read(c.file);
+
+    // The shell notes the program's pid, then becomes the program.
+    const std::string program = ZORVA_BINARY_DIR "/bin/stupdt.exe";
+    const std::string pid_file = root + "/../" + dir.path().filename().string() + ".pid";
+    testsupport::Tmux tmux(root, "sh -c " + testsupport::sh_quote("echo $$ > " + testsupport::sh_quote(pid_file) +
+                                                                  "; exec " + testsupport::sh_quote(program)));
+    ASSERT_TRUE(tmux.wait_for("UPDATE MENU")) << tmux.capture();
+    tmux.type(c.choice);
+    tmux.keys("Enter");
+    tmux.type(c.keys);
+    ASSERT_TRUE(tmux.wait_for(c.screen)) << tmux.capture();
+    ASSERT_TRUE(tmux.wait_for("HALF TYPED")) << tmux.capture();
+
+    int pid = 0;
+    std::ifstream(pid_file) >> pid;
+    std::filesystem::remove(pid_file);
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(::kill(pid, c.signal), 0);
+
+    EXPECT_EQ(tmux.wait_exit(), 128 + c.signal) << tmux.capture();
+    EXPECT_TRUE(tmux.terminal_restored());
+    EXPECT_NE(tmux.capture().find(c.screen), std::string::npos) << tmux.capture();
+    EXPECT_EQ(testsupport::shell("tmux -L " + tmux_name(tmux) + " display-message -p '#{cursor_flag}'"), "1\n");
+    EXPECT_EQ(dir.read(c.file), before);
+    EXPECT_EQ(reliability::directory_names(root), names);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, SignalOnScreen,
+    testing::Values(
+        SignalCase{"TermOnTheVendorScreen", SIGTERM, "V", "\t00000002\r\t\tHALF TYPED",
+                   "VENDOR RECORD UPDATE SCREEN", "VEND.DAT"},
+        SignalCase{"HangUpOnTheVendorScreen", SIGHUP, "V", "\t00000002\r\t\tHALF TYPED",
+                   "VENDOR RECORD UPDATE SCREEN", "VEND.DAT"},
+        SignalCase{"TermOnTheCompanyScreen", SIGTERM, "P",
+                   "\t\t\t\t\t\t\t\t\t\t\t\tE\r\tHALF TYPED", "Company Name", "POSPAR.DAT"},
+        SignalCase{"HangUpOnTheCompanyScreen", SIGHUP, "P",
+                   "\t\t\t\t\t\t\t\t\t\t\t\tE\r\tHALF TYPED", "Company Name", "POSPAR.DAT"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
