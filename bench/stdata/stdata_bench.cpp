@@ -31,13 +31,14 @@ std::string digits(std::uint64_t n, std::size_t width) {
 }
 
 // Writes a file of the store, or ends the benchmark.
-void write(const std::string& dir, const files::FileSpec& spec,
+void write(const std::string& dir, const files::FileSpec& file_spec,
            const std::vector<std::string>& records) {
-    const files::FileStatus st = files::replace_file(
-        dir + "/" + std::string(spec.file_name), spec.organization, spec.record_length, records);
+    const files::FileStatus st =
+        files::replace_file(dir + "/" + std::string(file_spec.file_name), file_spec.organization,
+                            file_spec.record_length, records);
     if (!st.ok()) {
-        std::fprintf(stderr, "cannot write %s: status %s\n", std::string(spec.file_name).c_str(),
-                     st.str().c_str());
+        std::fprintf(stderr, "cannot write %s: status %s\n",
+                     std::string(file_spec.file_name).c_str(), st.str().c_str());
         std::exit(1);
     }
 }
@@ -119,9 +120,9 @@ int main() {
     if (!WIFEXITED(built) || WEXITSTATUS(built) != 0) return 1;
 
     std::printf("store: %s\n", dir.c_str());
-    for (const files::FileSpec* spec : files::kStoreFiles) {
-        std::printf("  %-11s %12lld bytes\n", std::string(spec->file_name).c_str(),
-                    size_of(dir + "/" + std::string(spec->file_name)));
+    for (const files::FileSpec* file_spec : files::kStoreFiles) {
+        std::printf("  %-11s %12lld bytes\n", std::string(file_spec->file_name).c_str(),
+                    size_of(dir + "/" + std::string(file_spec->file_name)));
     }
 
     std::fflush(stdout);

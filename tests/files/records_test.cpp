@@ -131,9 +131,10 @@ TEST(RecordLayouts, KeyControlStaffAndAnalysisRecords) {
 }
 
 TEST(RecordLayouts, EveryLayoutTilesItsRecord) {
-    for (const FileSpec* spec : kStoreFiles) {
-        if (spec == &POSPAR_DAT) continue;
-        EXPECT_TRUE(fields_tile(spec->fields, spec->record_length)) << spec->file_name;
+    for (const FileSpec* file_spec : kStoreFiles) {
+        if (file_spec == &POSPAR_DAT) continue;
+        EXPECT_TRUE(fields_tile(file_spec->fields, file_spec->record_length))
+            << file_spec->file_name;
     }
     for (int type = 1; type <= 7; ++type) {
         EXPECT_TRUE(fields_tile(parameter_fields(type), POSPAR_DAT.record_length)) << type;
@@ -166,11 +167,11 @@ TEST(RecordLayouts, FileSpecsAndFieldLookups) {
         {"ANALS.DAT", "ANALS-FILE", Organization::LineSequential, 80},
     };
     for (const Case& c : cases) {
-        const FileSpec* spec = find_store_file(c.file);
-        ASSERT_NE(spec, nullptr) << c.file;
-        EXPECT_EQ(spec->name, c.name);
-        EXPECT_EQ(spec->organization, c.organization) << c.file;
-        EXPECT_EQ(spec->record_length, c.length) << c.file;
+        const FileSpec* file_spec = find_store_file(c.file);
+        ASSERT_NE(file_spec, nullptr) << c.file;
+        EXPECT_EQ(file_spec->name, c.name);
+        EXPECT_EQ(file_spec->organization, c.organization) << c.file;
+        EXPECT_EQ(file_spec->record_length, c.length) << c.file;
     }
     EXPECT_EQ(find_store_file("vend.dat"), nullptr);
 

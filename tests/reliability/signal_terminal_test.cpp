@@ -41,8 +41,10 @@ TEST_P(SignalOnScreen, TerminalIsRestoredAndNothingIsWritten) {
     // The shell notes the program's pid, then becomes the program.
     const std::string program = ZORVA_BINARY_DIR "/bin/stupdt.exe";
     const std::string pid_file = root + "/../" + dir.path().filename().string() + ".pid";
-    testsupport::Tmux tmux(root, "sh -c " + testsupport::sh_quote("echo $$ > " + testsupport::sh_quote(pid_file) +
-                                                                  "; exec " + testsupport::sh_quote(program)));
+    testsupport::Tmux tmux(root, "sh -c " +
+                                     testsupport::sh_quote("echo $$ > " + testsupport::sh_quote(pid_file) +
+                                                           "; exec " + testsupport::sh_quote(program)) +
+                                     "; s=$?; printf AFTER; sleep 1; exit $s");
     ASSERT_TRUE(tmux.wait_for("UPDATE MENU")) << tmux.capture();
     tmux.type(c.choice);
     tmux.keys("Enter");
@@ -56,10 +58,15 @@ TEST_P(SignalOnScreen, TerminalIsRestoredAndNothingIsWritten) {
     ASSERT_GT(pid, 0);
     ASSERT_EQ(::kill(pid, c.signal), 0);
 
+    // The shell goes on after the program: the cursor is shown, its text comes in the
+    // terminal's own colours, and the program's last screen is still there.
+    ASSERT_TRUE(tmux.wait_for("AFTER")) << tmux.capture();
+    EXPECT_EQ(tmux.format("#{cursor_flag}"), "1\n");
+    const std::string escaped = tmux.capture_escapes();
+    EXPECT_NE(escaped.find("\x1b[39m\x1b[49mAFTER"), std::string::npos) << escaped;
+    EXPECT_NE(tmux.capture().find(c.screen), std::string::npos) << tmux.capture();
     EXPECT_EQ(tmux.wait_exit(), 128 + c.signal) << tmux.capture();
     EXPECT_TRUE(tmux.terminal_restored());
-    EXPECT_NE(tmux.capture().find(c.screen), std::string::npos) << tmux.capture();
-    EXPECT_EQ(testsupport::shell("tmux -L " + tmux_name(tmux) + " display-message -p '#{cursor_flag}'"), "1\n");
     EXPECT_EQ(dir.read(c.file), before);
     EXPECT_EQ(reliability::directory_names(root), names);
 }

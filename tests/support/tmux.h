@@ -91,6 +91,10 @@ class Tmux {
     std::string cursor() const {
         return shell(tmux() + " display-message -p -t " + name_ + " '#{cursor_y} #{cursor_x}'");
     }
+    // A tmux format expanded for the pane ("#{cursor_flag}" is 1 while the cursor is shown).
+    std::string format(const std::string& fmt) const {
+        return shell(tmux() + " display-message -p -t " + name_ + " " + sh_quote(fmt));
+    }
     // Waits until the pane shows `text`; false after `timeout_ms`.
     bool wait_for(std::string_view text, int timeout_ms = 5000) const {
         for (int waited = 0; waited <= timeout_ms; waited += 20) {

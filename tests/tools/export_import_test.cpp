@@ -18,7 +18,7 @@ using stdata_test::Store;
 // One file's fixture for the round trip.
 struct RoundTripCase {
     const char* name;
-    const files::FileSpec* spec;
+    const files::FileSpec* file_spec;
     Records records;
 };
 
@@ -82,8 +82,8 @@ class RoundTrip : public testing::TestWithParam<RoundTripCase> {};
 TEST_P(RoundTrip, ExportThenImportGivesTheSameBytes) {
     const RoundTripCase& c = GetParam();
     testsupport::TempDir from, to;
-    Store::write_file(from.path(), *c.spec, c.records);
-    const std::string name(c.spec->file_name);
+    Store::write_file(from.path(), *c.file_spec, c.records);
+    const std::string name(c.file_spec->file_name);
     const std::string original = from.read(name);
     ASSERT_EQ(original.empty(), c.records.empty());
 
@@ -203,7 +203,7 @@ TEST(Import, FillsNumbersWithZerosTextWithSpacesAndLeftOutCarriedFieldsWithSpace
 // A bad import: the file, the CSV and the messages expected (after the path and ": ").
 struct BadImport {
     const char* name;
-    const files::FileSpec* spec;
+    const files::FileSpec* file_spec;
     std::string csv;
     std::vector<std::string> messages;
 };
@@ -277,7 +277,7 @@ class ImportRefuses : public testing::TestWithParam<BadImport> {};
 TEST_P(ImportRefuses, NamesEachBadLineAndFieldAndWritesNothing) {
     const BadImport& c = GetParam();
     testsupport::TempDir dir;
-    const std::string name(c.spec->file_name);
+    const std::string name(c.file_spec->file_name);
     const std::string path = (dir / name).string();
     for (bool existed : {false, true}) {
         if (existed) dir.write(name, "OLD CONTENTS\r\n");

@@ -130,20 +130,20 @@ struct Store {
             {&files::INVKEY_DAT, &invkey}, {&files::ICTRL_DAT, &ictrl},
             {&files::STAFF_DAT, &staff},   {&files::POSPAR_DAT, &pospar},
             {&files::ANALS_DAT, &anals}};
-        for (const auto& [spec, records] : all) write_file(dir, *spec, *records);
+        for (const auto& [file_spec, records] : all) write_file(dir, *file_spec, *records);
     }
 
     // Writes one file through the record file handler.
-    static void write_file(const std::filesystem::path& dir, const files::FileSpec& spec,
+    static void write_file(const std::filesystem::path& dir, const files::FileSpec& file_spec,
                            const Records& records) {
-        const std::string path = (dir / spec.file_name).string();
-        if (spec.organization == files::Organization::Relative) {
-            files::replace_relative_file(path, spec.record_length, records);
+        const std::string path = (dir / file_spec.file_name).string();
+        if (file_spec.organization == files::Organization::Relative) {
+            files::replace_relative_file(path, file_spec.record_length, records);
             return;
         }
         std::vector<std::string> bytes;
         for (const files::NumberedRecord& r : records) bytes.push_back(r.bytes);
-        files::replace_file(path, spec.organization, spec.record_length, bytes);
+        files::replace_file(path, file_spec.organization, file_spec.record_length, bytes);
     }
 };
 

@@ -105,11 +105,12 @@ class RecordBits {
 };
 
 // The records a file of this size holds at most (slots of a relative file).
-std::uint64_t estimated_records(const std::string& path, const files::FileSpec& spec) {
+std::uint64_t estimated_records(const std::string& path, const files::FileSpec& file_spec) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return 0;
     const std::size_t per =
-        spec.record_length + (spec.organization == files::Organization::RecordSequential ? 0 : 2);
+        file_spec.record_length +
+        (file_spec.organization == files::Organization::RecordSequential ? 0 : 2);
     return static_cast<std::uint64_t>(st.st_size) / per;
 }
 
@@ -125,24 +126,25 @@ class StoreCheck {
         : dir_(dir), report_(report), err_(err), live_(live) {}
 
     // The path of a store file.
-    std::string path(const files::FileSpec& spec) const {
-        return dir_ + "/" + std::string(spec.file_name);
+    std::string path(const files::FileSpec& file_spec) const {
+        return dir_ + "/" + std::string(file_spec.file_name);
     }
 
     // Opens a store file for input; a missing or unopenable file is reported.
-    bool open(files::RecordFile& file, const files::FileSpec& spec, bool missing_is_note = false) {
+    bool open(files::RecordFile& file, const files::FileSpec& file_spec,
+              bool missing_is_note = false) {
         const files::FileStatus st = file.open(files::OpenMode::Input);
         if (st.ok()) return true;
         if (st == files::status::kFileMissing) {
             if (missing_is_note) {
-                report_.note(spec.file_name, 0, "",
+                report_.note(file_spec.file_name, 0, "",
                              "missing: the update program starts from the default parameters "
                              "and writes the file at its first save");
             } else {
-                report_.error(spec.file_name, 0, "", "missing (status 35)");
+                report_.error(file_spec.file_name, 0, "", "missing (status 35)");
             }
         } else {
-            report_.error(spec.file_name, 0, "", "cannot be opened (status " + st.str() + ")");
+            report_.error(file_spec.file_name, 0, "", "cannot be opened (status " + st.str() + ")");
         }
         return false;
     }
@@ -152,36 +154,37 @@ class StoreCheck {
         std::uint32_t first;
         std::uint32_t end;
     };
-    std::optional<Range> control_range(const files::FileSpec& spec, const files::Field& first,
+    std::optional<Range> control_range(const files::FileSpec& file_spec, const files::Field& first,
                                        const files::Field& end) {
-        files::RecordFile file(path(spec), spec.organization, spec.record_length);
-        if (!open(file, spec)) return std::nullopt;
+        files::RecordFile file(path(file_spec), file_spec.organization, file_spec.record_length);
+        if (!open(file, file_spec)) return std::nullopt;
         files::Record<12> record;
         const files::FileStatus st = file.read_next(record.data());
         if (st.first() == '1') {
-            report_.error(spec.file_name, 1, "", "the control record is missing (empty file)");
+            report_.error(file_spec.file_name, 1, "", "the control record is missing (empty file)");
             return std::nullopt;
         }
         if (!st.ok()) {
-            report_.error(spec.file_name, 1, "", "cannot be read (status " + st.str() + ")");
+            report_.error(file_spec.file_name, 1, "", "cannot be read (status " + st.str() + ")");
             return std::nullopt;
         }
         const std::optional<std::uint64_t> f = record.number(first);
         const std::optional<std::uint64_t> e = record.number(end);
         bool good = true;
         if (!f) {
-            report_.error(spec.file_name, 1, first.name, quoted(record[first]) + " is not digits");
+            report_.error(file_spec.file_name, 1, first.name,
+                          quoted(record[first]) + " is not digits");
             good = false;
         } else if (*f == 0) {
-            report_.error(spec.file_name, 1, first.name,
+            report_.error(file_spec.file_name, 1, first.name,
                           "is 000000; key records are counted from 000001");
             good = false;
         }
         if (!e) {
-            report_.error(spec.file_name, 1, end.name, quoted(record[end]) + " is not digits");
+            report_.error(file_spec.file_name, 1, end.name, quoted(record[end]) + " is not digits");
             good = false;
         } else if (f && *e < *f) {
-            report_.error(spec.file_name, 1, end.name,
+            report_.error(file_spec.file_name, 1, end.name,
                           std::string(record[end]) + " is below " + std::string(first.name) + " " +
                               std::string(record[first]));
             good = false;
@@ -364,12 +367,12 @@ class StoreCheck {
     // A sequential file that the update program tests for presence: missing or empty is an
     // error. Calls `each(number, record)` for every record.
     template <class Each>
-    void sequential(const files::FileSpec& spec, Each each) {
-        files::RecordFile file(path(spec), spec.organization, spec.record_length);
-        if (!open(file, spec)) return;
-        Progress progress(err_, live_, spec.file_name, "records",
-                          estimated_records(file.path(), spec));
-        std::string record(spec.record_length, ' ');
+    void sequential(const files::FileSpec& file_spec, Each each) {
+        files::RecordFile file(path(file_spec), file_spec.organization, file_spec.record_length);
+        if (!open(file, file_spec)) return;
+        Progress progress(err_, live_, file_spec.file_name, "records",
+                          estimated_records(file.path(), file_spec));
+        std::string record(file_spec.record_length, ' ');
         std::uint64_t n = 0;
         for (;;) {
             const files::FileStatus st = file.read_next(record);
@@ -377,8 +380,8 @@ class StoreCheck {
             ++n;
             progress.step(n);
             if (!st.ok()) {
-                report_.error(spec.file_name, n, "",
-                              spec.organization == files::Organization::RecordSequential
+                report_.error(file_spec.file_name, n, "",
+                              file_spec.organization == files::Organization::RecordSequential
                                   ? "cut short by the end of the file (status " + st.str() + ")"
                                   : "cannot be read (status " + st.str() + ")");
                 break;
@@ -386,7 +389,7 @@ class StoreCheck {
             each(n, record);
         }
         if (n == 0) {
-            report_.error(spec.file_name, 0, "",
+            report_.error(file_spec.file_name, 0, "",
                           "is empty: the update program counts it as not present");
         }
     }
@@ -429,11 +432,11 @@ class StoreCheck {
 
     // POSPAR.DAT: one record of each type 1 to 7, read before the update program stops.
     void parameters() {
-        const files::FileSpec& spec = files::POSPAR_DAT;
-        files::RecordFile file(path(spec), spec.organization, spec.record_length);
-        if (!open(file, spec, true)) return;
+        const files::FileSpec& file_spec = files::POSPAR_DAT;
+        files::RecordFile file(path(file_spec), file_spec.organization, file_spec.record_length);
+        if (!open(file, file_spec, true)) return;
         std::array<std::uint64_t, 8> seen{};  // the record of each type
-        std::string record(spec.record_length, ' ');
+        std::string record(file_spec.record_length, ' ');
         std::uint64_t n = 0;
         bool stopped = false;  // the update program stops reading after type 7 or a bad type
         for (;;) {
@@ -441,18 +444,19 @@ class StoreCheck {
             if (st.first() == '1') break;
             ++n;
             if (!st.ok()) {
-                report_.error(spec.file_name, n, "", "cannot be read (status " + st.str() + ")");
+                report_.error(file_spec.file_name, n, "",
+                              "cannot be read (status " + st.str() + ")");
                 break;
             }
             const char type = record[0];
             const std::string_view field = files::PAR_REC_TYPE.name;
             if (stopped) {
-                report_.error(spec.file_name, n, field,
+                report_.error(file_spec.file_name, n, field,
                               "comes after the record where the update program stops reading");
                 continue;
             }
             if (type < '1' || type > '7') {
-                report_.error(spec.file_name, n, field,
+                report_.error(file_spec.file_name, n, field,
                               quoted(std::string_view(&type, 1)) +
                                   " is not a type 1 to 7; the update program stops reading here");
                 stopped = true;
@@ -461,7 +465,7 @@ class StoreCheck {
             const int t = type - '0';
             if (seen[t] != 0) {
                 report_.error(
-                    spec.file_name, n, field,
+                    file_spec.file_name, n, field,
                     std::string("type ") + type + " is also record " + std::to_string(seen[t]));
             } else {
                 seen[t] = n;
@@ -471,7 +475,7 @@ class StoreCheck {
         for (int t = 1; t <= 7; ++t) {
             if (seen[t] == 0) {
                 report_.error(
-                    spec.file_name, 0, files::PAR_REC_TYPE.name,
+                    file_spec.file_name, 0, files::PAR_REC_TYPE.name,
                     "no record of type " + std::to_string(t) + " is read by the update program");
             }
         }

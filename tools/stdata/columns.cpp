@@ -20,30 +20,32 @@ void add_new_names(std::vector<std::string_view>& names, std::span<const files::
     }
 }
 
-// True for the POSPAR.DAT spec.
-bool is_parameter_file(const files::FileSpec& spec) {
-    return spec.file_name == files::POSPAR_DAT.file_name;
+// True for the POSPAR.DAT file_spec.
+bool is_parameter_file(const files::FileSpec& file_spec) {
+    return file_spec.file_name == files::POSPAR_DAT.file_name;
 }
 
 }  // namespace
 
-std::vector<std::string_view> columns_of(const files::FileSpec& spec) {
+std::vector<std::string_view> columns_of(const files::FileSpec& file_spec) {
     std::vector<std::string_view> names;
-    if (spec.organization == files::Organization::Relative) names.push_back(kRecordNumberColumn);
-    if (is_parameter_file(spec)) {
+    if (file_spec.organization == files::Organization::Relative)
+        names.push_back(kRecordNumberColumn);
+    if (is_parameter_file(file_spec)) {
         for (int type = 1; type <= 7; ++type) add_new_names(names, files::parameter_fields(type));
         // The filler column goes last, beside the rest of an unknown type.
         const auto filler = std::find(names.begin(), names.end(), files::PAR_RATES_FILLER.name);
         std::rotate(filler, filler + 1, names.end());
         add_new_names(names, kParameterOtherFields);
     } else {
-        add_new_names(names, spec.fields);
+        add_new_names(names, file_spec.fields);
     }
     return names;
 }
 
-std::span<const files::Field> fields_of(const files::FileSpec& spec, std::span<const char> record) {
-    if (!is_parameter_file(spec)) return spec.fields;
+std::span<const files::Field> fields_of(const files::FileSpec& file_spec,
+                                        std::span<const char> record) {
+    if (!is_parameter_file(file_spec)) return file_spec.fields;
     const int type = record.empty() ? 0 : record[0] - '0';
     const std::span<const files::Field> fields = files::parameter_fields(type);
     if (fields.empty()) return kParameterOtherFields;
@@ -58,13 +60,13 @@ std::string column_value(const files::Field& field, std::span<const char> record
     return value;
 }
 
-std::string store_value(const files::FileSpec& spec, const files::Field& field,
+std::string store_value(const files::FileSpec& file_spec, const files::Field& field,
                         std::string_view value, std::span<char> record) {
     if (value.size() > field.width) {
         return "\"" + std::string(value) + "\" is longer than its " + std::to_string(field.width) +
                " characters";
     }
-    const bool line = spec.organization == files::Organization::LineSequential;
+    const bool line = file_spec.organization == files::Organization::LineSequential;
     if (line && value.find_first_of("\r\n") != std::string_view::npos) {
         return "holds a CR or LF, which a line-sequential record cannot hold";
     }

@@ -33,7 +33,8 @@ void put_table_line(std::ostream& out, std::string line) {
 // those of the record before (only POSPAR.DAT's types do).
 class TableWriter {
   public:
-    TableWriter(const files::FileSpec& spec, std::ostream& out) : spec_(spec), out_(out) {}
+    TableWriter(const files::FileSpec& file_spec, std::ostream& out)
+        : spec_(file_spec), out_(out) {}
 
     // One record, with its number for a relative file.
     void put(std::uint32_t number, std::span<const char> record) {
@@ -69,8 +70,8 @@ class TableWriter {
 // Writes records as CSV lines under one header line of the file's columns.
 class CsvWriter {
   public:
-    CsvWriter(const files::FileSpec& spec, std::ostream& out)
-        : spec_(spec), out_(out), columns_(columns_of(spec)) {
+    CsvWriter(const files::FileSpec& file_spec, std::ostream& out)
+        : spec_(file_spec), out_(out), columns_(columns_of(file_spec)) {
         out_ << csv_line(std::vector<std::string>(columns_.begin(), columns_.end()));
     }
 
@@ -100,22 +101,22 @@ class CsvWriter {
 // Reads every record of the file in order and hands each to `writer`; a damaged record is
 // reported on `err` and left out. Returns the exit status.
 template <class Writer>
-int export_records(const files::FileSpec& spec, const std::string& path, Writer& writer,
+int export_records(const files::FileSpec& file_spec, const std::string& path, Writer& writer,
                    std::ostream& err) {
-    files::RecordFile file(path, spec.organization, spec.record_length);
+    files::RecordFile file(path, file_spec.organization, file_spec.record_length);
     files::FileStatus st = file.open(files::OpenMode::Input);
     if (!st.ok()) {
         err << path << ": cannot be opened (status " << st.str() << ")\n";
         return kExitFailure;
     }
-    std::string record(spec.record_length, ' ');
+    std::string record(file_spec.record_length, ' ');
     int result = kExitOk;
     std::uint32_t count = 0;  // records of a sequential file read so far
     for (;;) {
         const std::uint32_t before = file.last_record_number();
         st = file.read_next(record);
         if (st.first() == '1') break;
-        const bool relative = spec.organization == files::Organization::Relative;
+        const bool relative = file_spec.organization == files::Organization::Relative;
         const std::uint32_t number = relative ? file.last_record_number() : ++count;
         if (st.ok()) {
             writer.put(number, record);
@@ -140,17 +141,17 @@ const files::FileSpec* spec_of_path(std::string_view path) {
 }
 
 int export_file(const std::string& path, bool csv, std::ostream& out, std::ostream& err) {
-    const files::FileSpec* spec = spec_of_path(path);
-    if (!spec) {
+    const files::FileSpec* file_spec = spec_of_path(path);
+    if (!file_spec) {
         err << "stdata: " << path << " is not one of the nine store files\n";
         return kExitUsage;
     }
     if (csv) {
-        CsvWriter writer(*spec, out);
-        return export_records(*spec, path, writer, err);
+        CsvWriter writer(*file_spec, out);
+        return export_records(*file_spec, path, writer, err);
     }
-    TableWriter writer(*spec, out);
-    return export_records(*spec, path, writer, err);
+    TableWriter writer(*file_spec, out);
+    return export_records(*file_spec, path, writer, err);
 }
 
 }  // namespace stdata

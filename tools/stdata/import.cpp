@@ -15,9 +15,9 @@ namespace {
 
 // True when every field of that name in the file's layouts is carried through: such a column
 // may be left out of the CSV, and its field is then filled with spaces.
-bool column_is_optional(const files::FileSpec& spec, std::string_view name) {
+bool column_is_optional(const files::FileSpec& file_spec, std::string_view name) {
     if (name == kRecordNumberColumn) return false;
-    if (spec.file_name == files::POSPAR_DAT.file_name) {
+    if (file_spec.file_name == files::POSPAR_DAT.file_name) {
         if (name == PAR_OTHER.name) return true;
         for (int type = 1; type <= 7; ++type) {
             const files::Field* f = files::find_field(files::parameter_fields(type), name);
@@ -25,7 +25,7 @@ bool column_is_optional(const files::FileSpec& spec, std::string_view name) {
         }
         return true;
     }
-    const files::Field* f = files::find_field(spec.fields, name);
+    const files::Field* f = files::find_field(file_spec.fields, name);
     return f && f->form == files::Form::Carried;
 }
 
@@ -37,16 +37,16 @@ std::string where(std::size_t line, std::string_view field = {}) {
 }
 
 // The header line's columns, checked against the file's form; empty when they are not good.
-std::vector<std::string_view> header_columns(const files::FileSpec& spec, const CsvRow& header,
+std::vector<std::string_view> header_columns(const files::FileSpec& file_spec, const CsvRow& header,
                                              std::vector<std::string>& errors) {
-    const std::vector<std::string_view> known = columns_of(spec);
+    const std::vector<std::string_view> known = columns_of(file_spec);
     std::vector<std::string_view> columns;
     const std::size_t errors_before = errors.size();
     for (const std::string& value : header.values) {
         const auto it = std::find(known.begin(), known.end(), value);
         if (it == known.end()) {
             errors.push_back(where(header.line) + "\"" + value + "\" is not a column of " +
-                             std::string(spec.file_name));
+                             std::string(file_spec.file_name));
         } else if (std::find(columns.begin(), columns.end(), *it) != columns.end()) {
             errors.push_back(where(header.line) + "column " + value + " is named twice");
         } else {
@@ -54,7 +54,7 @@ std::vector<std::string_view> header_columns(const files::FileSpec& spec, const 
         }
     }
     for (std::string_view name : known) {
-        if (!column_is_optional(spec, name) &&
+        if (!column_is_optional(file_spec, name) &&
             std::find(columns.begin(), columns.end(), name) == columns.end()) {
             errors.push_back(where(header.line) + "column " + std::string(name) + " is missing");
         }
@@ -64,7 +64,7 @@ std::vector<std::string_view> header_columns(const files::FileSpec& spec, const 
 }
 
 // One data row made into a record; false (with messages added) when a value is bad.
-bool row_record(const files::FileSpec& spec, const std::vector<std::string_view>& columns,
+bool row_record(const files::FileSpec& file_spec, const std::vector<std::string_view>& columns,
                 const CsvRow& row, files::NumberedRecord& out, std::vector<std::string>& errors) {
     if (row.values.size() != columns.size()) {
         errors.push_back(where(row.line) + std::to_string(row.values.size()) +
@@ -74,20 +74,20 @@ bool row_record(const files::FileSpec& spec, const std::vector<std::string_view>
     }
     const std::size_t errors_before = errors.size();
     out.number = 0;
-    out.bytes.assign(spec.record_length, ' ');
+    out.bytes.assign(file_spec.record_length, ' ');
     std::span<char> record(out.bytes);
     // POSPAR.DAT: the type comes first, since it decides which fields the record has.
     const auto type_column = std::find(columns.begin(), columns.end(), files::PAR_REC_TYPE.name);
-    const bool parameters = spec.file_name == files::POSPAR_DAT.file_name;
+    const bool parameters = file_spec.file_name == files::POSPAR_DAT.file_name;
     if (parameters && type_column != columns.end()) {
         const std::string& type = row.values[type_column - columns.begin()];
-        const std::string problem = store_value(spec, files::PAR_REC_TYPE, type, record);
+        const std::string problem = store_value(file_spec, files::PAR_REC_TYPE, type, record);
         if (!problem.empty()) {
             errors.push_back(where(row.line, files::PAR_REC_TYPE.name) + problem);
             return false;
         }
     }
-    const std::span<const files::Field> fields = fields_of(spec, record);
+    const std::span<const files::Field> fields = fields_of(file_spec, record);
     for (std::size_t i = 0; i < columns.size(); ++i) {
         const std::string_view column = columns[i];
         const std::string& value = row.values[i];
@@ -108,7 +108,7 @@ bool row_record(const files::FileSpec& spec, const std::vector<std::string_view>
             continue;
         }
         if (parameters && field->offset == 0) continue;  // the type, stored above
-        const std::string problem = store_value(spec, *field, value, record);
+        const std::string problem = store_value(file_spec, *field, value, record);
         if (!problem.empty()) errors.push_back(where(row.line, column) + problem);
     }
     return errors.size() == errors_before;
@@ -116,7 +116,7 @@ bool row_record(const files::FileSpec& spec, const std::vector<std::string_view>
 
 }  // namespace
 
-ParsedFile parse_import(const files::FileSpec& spec, std::string_view csv) {
+ParsedFile parse_import(const files::FileSpec& file_spec, std::string_view csv) {
     ParsedFile parsed;
     CsvReader reader(csv);
     CsvRow row;
@@ -126,19 +126,19 @@ ParsedFile parse_import(const files::FileSpec& spec, std::string_view csv) {
                                               : where(row.line) + error);
         return parsed;
     }
-    const std::vector<std::string_view> columns = header_columns(spec, row, parsed.errors);
+    const std::vector<std::string_view> columns = header_columns(file_spec, row, parsed.errors);
     if (columns.empty()) return parsed;
     std::vector<std::size_t> lines;  // the line of each record, for messages
     while (reader.next(row, error)) {
         files::NumberedRecord record;
-        if (row_record(spec, columns, row, record, parsed.errors)) {
+        if (row_record(file_spec, columns, row, record, parsed.errors)) {
             parsed.records.push_back(std::move(record));
             lines.push_back(row.line);
         }
     }
     if (!error.empty()) parsed.errors.push_back(where(row.line) + error);
 
-    if (spec.organization != files::Organization::Relative) {
+    if (file_spec.organization != files::Organization::Relative) {
         for (std::size_t i = 0; i < parsed.records.size(); ++i) {
             parsed.records[i].number = static_cast<std::uint32_t>(i + 1);
         }
@@ -166,32 +166,32 @@ ParsedFile parse_import(const files::FileSpec& spec, std::string_view csv) {
     return parsed;
 }
 
-files::FileStatus write_records(const files::FileSpec& spec, const std::string& path,
+files::FileStatus write_records(const files::FileSpec& file_spec, const std::string& path,
                                 const std::vector<files::NumberedRecord>& records) {
-    if (spec.organization == files::Organization::Relative) {
-        return files::replace_relative_file(path, spec.record_length, records);
+    if (file_spec.organization == files::Organization::Relative) {
+        return files::replace_relative_file(path, file_spec.record_length, records);
     }
     std::vector<std::string> bytes;
     bytes.reserve(records.size());
     for (const files::NumberedRecord& r : records) bytes.push_back(r.bytes);
-    return files::replace_file(path, spec.organization, spec.record_length, bytes);
+    return files::replace_file(path, file_spec.organization, file_spec.record_length, bytes);
 }
 
 int import_file(const std::string& path, std::istream& in, std::ostream& err) {
-    const files::FileSpec* spec = spec_of_path(path);
-    if (!spec) {
+    const files::FileSpec* file_spec = spec_of_path(path);
+    if (!file_spec) {
         err << "stdata: " << path << " is not one of the nine store files\n";
         return kExitUsage;
     }
     const std::string csv(std::istreambuf_iterator<char>(in), {});
-    const ParsedFile parsed = parse_import(*spec, csv);
+    const ParsedFile parsed = parse_import(*file_spec, csv);
     if (!parsed.errors.empty()) {
         for (const std::string& e : parsed.errors) err << path << ": " << e << '\n';
         err << path << ": nothing written (" << parsed.errors.size()
             << (parsed.errors.size() == 1 ? " error" : " errors") << ")\n";
         return kExitFailure;
     }
-    const files::FileStatus st = write_records(*spec, path, parsed.records);
+    const files::FileStatus st = write_records(*file_spec, path, parsed.records);
     if (!st.ok()) {
         err << path << ": cannot be written (status " << st.str() << "); the file is as it was\n";
         return kExitFailure;

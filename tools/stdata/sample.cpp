@@ -57,9 +57,9 @@ int make_sample(const std::string& dir, const std::tm& today, std::ostream& err)
         return kExitFailure;
     }
     std::vector<std::string> present;
-    for (const files::FileSpec* spec : files::kStoreFiles) {
-        if (fs::exists(fs::symlink_status(fs::path(dir) / spec->file_name, ec))) {
-            present.emplace_back(spec->file_name);
+    for (const files::FileSpec* file_spec : files::kStoreFiles) {
+        if (fs::exists(fs::symlink_status(fs::path(dir) / file_spec->file_name, ec))) {
+            present.emplace_back(file_spec->file_name);
         }
     }
     if (!present.empty()) {
@@ -72,17 +72,17 @@ int make_sample(const std::string& dir, const std::tm& today, std::ostream& err)
     // The records of every file, from the built-in CSV; the key files are made from the masters.
     std::vector<std::pair<const files::FileSpec*, std::vector<files::NumberedRecord>>> store;
     store.reserve(files::kStoreFiles.size());  // the references below stay good
-    for (const files::FileSpec* spec : {&files::VEND_DAT, &files::INVEN_DAT, &files::STAFF_DAT,
-                                        &files::POSPAR_DAT, &files::ANALS_DAT}) {
+    for (const files::FileSpec* file_spec : {&files::VEND_DAT, &files::INVEN_DAT, &files::STAFF_DAT,
+                                             &files::POSPAR_DAT, &files::ANALS_DAT}) {
         const std::string name =
-            std::string(spec->file_name.substr(0, spec->file_name.find('.'))) + ".csv";
-        const ParsedFile parsed = parse_import(*spec, sample_csv(name));
+            std::string(file_spec->file_name.substr(0, file_spec->file_name.find('.'))) + ".csv";
+        const ParsedFile parsed = parse_import(*file_spec, sample_csv(name));
         if (!parsed.errors.empty()) {
             for (const std::string& e : parsed.errors)
                 err << "sample/" << name << ": " << e << '\n';
             return kExitFailure;
         }
-        store.emplace_back(spec, parsed.records);
+        store.emplace_back(file_spec, parsed.records);
     }
     std::vector<files::NumberedRecord>& vendors = store[0].second;
     std::vector<files::NumberedRecord>& items = store[1].second;
@@ -121,9 +121,9 @@ int make_sample(const std::string& dir, const std::tm& today, std::ostream& err)
         return kExitFailure;
     }
     std::vector<std::string> written;
-    for (const auto& [spec, records] : store) {
-        const std::string path = dir + "/" + std::string(spec->file_name);
-        const files::FileStatus st = write_records(*spec, path, records);
+    for (const auto& [file_spec, records] : store) {
+        const std::string path = dir + "/" + std::string(file_spec->file_name);
+        const files::FileStatus st = write_records(*file_spec, path, records);
         if (!st.ok()) {
             err << "stdata: " << path << " cannot be written (status " << st.str()
                 << "); the sample store is not made\n";

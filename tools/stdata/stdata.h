@@ -19,7 +19,8 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailure = 1;
 inline constexpr int kExitUsage = 2;
 
-// The spec of the store file a path names by its last component ("store/VEND.DAT"), or nullptr.
+// The file_spec of the store file a path names by its last component ("store/VEND.DAT"), or
+// nullptr.
 const files::FileSpec* spec_of_path(std::string_view path);
 
 // Writes every record of the file to `out`: an aligned table, or CSV with a header line.
@@ -30,10 +31,10 @@ struct ParsedFile {
     std::vector<files::NumberedRecord> records;  // numbered 1, 2, ... for sequential files
     std::vector<std::string> errors;             // one message per bad value or line
 };
-ParsedFile parse_import(const files::FileSpec& spec, std::string_view csv);
+ParsedFile parse_import(const files::FileSpec& file_spec, std::string_view csv);
 
 // Writes the records as the whole new file at `path`, replacing the old one at once.
-files::FileStatus write_records(const files::FileSpec& spec, const std::string& path,
+files::FileStatus write_records(const files::FileSpec& file_spec, const std::string& path,
                                 const std::vector<files::NumberedRecord>& records);
 
 // Reads CSV from `in` and writes the file from it; nothing is written unless every line is good.

@@ -21,8 +21,8 @@ ParameterRecord default_parameter_record(int type) {
 }
 
 const FileSpec* find_store_file(std::string_view file_name) {
-    for (const FileSpec* spec : kStoreFiles) {
-        if (spec->file_name == file_name) return spec;
+    for (const FileSpec* file_spec : kStoreFiles) {
+        if (file_spec->file_name == file_name) return file_spec;
     }
     return nullptr;
 }
@@ -45,11 +45,11 @@ std::span<const Field> parameter_fields(int type) {
     }
 }
 
-std::span<const Field> record_fields(const FileSpec& spec, std::span<const char> record) {
-    if (spec.file_name != POSPAR_DAT.file_name) return spec.fields;
+std::span<const Field> record_fields(const FileSpec& file_spec, std::span<const char> record) {
+    if (file_spec.file_name != POSPAR_DAT.file_name) return file_spec.fields;
     const int type = record.empty() ? 0 : record[0] - '0';
     const std::span<const Field> fields = parameter_fields(type);
-    return fields.empty() ? spec.fields : fields;
+    return fields.empty() ? file_spec.fields : fields;
 }
 
 const Field* find_field(std::span<const Field> fields, std::string_view name) {

@@ -260,7 +260,7 @@ inline constexpr FileSpec ANALS_DAT{"ANALS.DAT", "ANALS-FILE", Organization::Lin
 inline constexpr std::array<const FileSpec*, 9> kStoreFiles{&VEND_DAT,  &VENKEY_DAT, &VCTRL_DAT,
                                                             &INVEN_DAT, &INVKEY_DAT, &ICTRL_DAT,
                                                             &STAFF_DAT, &POSPAR_DAT, &ANALS_DAT};
-// The file spec of a file name ("VEND.DAT"), or nullptr.
+// The file file_spec of a file name ("VEND.DAT"), or nullptr.
 const FileSpec* find_store_file(std::string_view file_name);
 
 // The fields of one POSPAR.DAT record type (1..7); empty for any other.
@@ -269,7 +269,7 @@ std::span<const Field> parameter_fields(int type);
 // The fields of a record of that file, in order: for POSPAR.DAT those of the record's type
 // (its first character), only the type field when that is not 1 to 7; for the other files
 // the file's fields.
-std::span<const Field> record_fields(const FileSpec& spec, std::span<const char> record);
+std::span<const Field> record_fields(const FileSpec& file_spec, std::span<const char> record);
 
 // The field of that name among `fields`, or nullptr.
 const Field* find_field(std::span<const Field> fields, std::string_view name);
