@@ -28,6 +28,22 @@ void PrintTo(const SignalCase& c, std::ostream* os) {
     *os << c.name;
 }
 
+// The colour sequences that come right before `text` in a pane captured with its escapes,
+// the default colours (39, 49) and resets (0) left out; "?" when the text is not there.
+std::string sgr_before(const std::string& escaped, const std::string& text) {
+    std::size_t at = escaped.find(text);
+    if (at == std::string::npos) return "?";
+    std::string found;
+    while (at > 0 && escaped[at - 1] == 'm') {
+        const std::size_t start = escaped.rfind("\x1b[", at - 1);
+        if (start == std::string::npos) break;
+        const std::string params = escaped.substr(start + 2, at - 1 - (start + 2));
+        if (params != "39" && params != "49" && params != "0" && !params.empty()) found = params + ";" + found;
+        at = start;
+    }
+    return found;
+}
+
 class SignalOnScreen : public testing::TestWithParam<SignalCase> {};
 
 TEST_P(SignalOnScreen, TerminalIsRestoredAndNothingIsWritten) {
@@ -62,8 +78,7 @@ TEST_P(SignalOnScreen, TerminalIsRestoredAndNothingIsWritten) {
     // terminal's own colours, and the program's last screen is still there.
     ASSERT_TRUE(tmux.wait_for("AFTER")) << tmux.capture();
     EXPECT_EQ(tmux.format("#{cursor_flag}"), "1\n");
-    const std::string escaped = tmux.capture_escapes();
-    EXPECT_NE(escaped.find("\x1b[39m\x1b[49mAFTER"), std::string::npos) << escaped;
+    EXPECT_EQ(sgr_before(tmux.capture_escapes(), "AFTER"), "") << tmux.capture_escapes();
     EXPECT_NE(tmux.capture().find(c.screen), std::string::npos) << tmux.capture();
     EXPECT_EQ(tmux.wait_exit(), 128 + c.signal) << tmux.capture();
     EXPECT_TRUE(tmux.terminal_restored());
