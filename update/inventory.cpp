@@ -194,11 +194,6 @@ constexpr screen::Item kBadAmountBox[] = {
 };
 static_assert(rows_fill(kBadAmountBox, 8, 17, 14, 65));
 
-// The character of a one-character field (a blank if the field came back empty).
-char flag_of(const screen::Value& value) {
-    return value.text.empty() ? ' ' : value.text[0];
-}
-
 // The item not on file box with the three parts of the number searched for; waits for ENTER.
 void show_not_on_file(Program& program) {
     const std::string& key = program.inventory.INV_SEARCH_KEY;
@@ -235,7 +230,7 @@ bool accept_update_screen(Program& program, std::array<screen::Value, kUpdateFie
     for (;;) {
         program.screen.show(kUpdateScreen, values);
         for (std::size_t i = 0; i < values.size(); ++i) typed[i] = typed[i] || values[i].typed;
-        work.INV_RETURN_FLAG = flag_of(values[kUpdReturn]);
+        work.INV_RETURN_FLAG = screen::flag_of(values[kUpdReturn]);
         if (work.INV_RETURN_FLAG == 'R' || work.INV_RETURN_FLAG == 'r') {
             work.INV_RETURN_FLAG = 'N';
             return false;
@@ -397,7 +392,7 @@ void inventory_update(Program& program) {
         values[kReqGrp].text = work.INV_REQ_GRP;
         values[kReqElement].text = work.INV_REQ_ELEMENT;
         program.screen.show(kRequestBox, values);
-        work.INV_RETURN_FLAG = flag_of(values[kReqReturn]);
+        work.INV_RETURN_FLAG = screen::flag_of(values[kReqReturn]);
         work.INV_REQ_CAT = at_width(values[kReqCat].text, 4);
         work.INV_REQ_GRP = at_width(values[kReqGrp].text, 4);
         work.INV_REQ_ELEMENT = at_width(values[kReqElement].text, 8);

@@ -213,11 +213,6 @@ constexpr screen::Item kInvalidEntryBox[] = {
     lit(14, 37, " to Continue."),
 };
 
-// The character of a one-character field (a blank if the field came back empty).
-char flag_of(const screen::Value& value) {
-    return value.text.empty() ? ' ' : value.text[0];
-}
-
 // The field's characters as a one-character field value.
 std::string flag_text(char flag) {
     return std::string(1, flag);
@@ -290,7 +285,7 @@ bool parameter_screen(Program& program) {
         values[kParEnter].text = flag_text(work.PAR_ENTER_FLAG);
         program.screen.show(kParameterScreen, values);
 
-        work.PAR_RETURN_FLAG = flag_of(values[kParReturn]);
+        work.PAR_RETURN_FLAG = screen::flag_of(values[kParReturn]);
         rates.set(files::PAR_PROV_TAX_RATE, rate_digits(values[kParProvRate].text));
         rates.set(files::PAR_GST_RATE, rate_digits(values[kParGstRate].text));
         rates.set(files::PAR_RECEIPT_COPIES, values[kParCopies].text);
@@ -299,7 +294,7 @@ bool parameter_screen(Program& program) {
             quarter.set(files::PAR_QTR_BEGIN_DATE, values[kQuarterBegin[q]].text);
             quarter.set(files::PAR_QTR_END_DATE, values[kQuarterEnd[q]].text);
         }
-        work.PAR_ENTER_FLAG = flag_of(values[kParEnter]);
+        work.PAR_ENTER_FLAG = screen::flag_of(values[kParEnter]);
 
         if (work.PAR_RETURN_FLAG == 'R' || work.PAR_RETURN_FLAG == 'r') return false;
         if (work.PAR_ENTER_FLAG == 'E' || work.PAR_ENTER_FLAG == 'e') return true;
@@ -323,12 +318,12 @@ bool company_screen(Program& program) {
         values[kCoEnter].text = flag_text(work.PAR_CO_ENTER_FLAG);
         program.screen.show(kCompanyScreen, values);
 
-        work.PAR_CO_RETURN_FLAG = flag_of(values[kCoReturn]);
+        work.PAR_CO_RETURN_FLAG = screen::flag_of(values[kCoReturn]);
         company.set(files::PAR_CO_NAME, values[kCoName].text);
         company.set(files::PAR_CO_ADDRESS, values[kCoAddress].text);
         city.set(files::PAR_CO_CITY_STATE_ZIP, values[kCoCity].text);
         city.set(files::PAR_CO_PHONE, values[kCoPhone].text);
-        work.PAR_CO_ENTER_FLAG = flag_of(values[kCoEnter]);
+        work.PAR_CO_ENTER_FLAG = screen::flag_of(values[kCoEnter]);
 
         if (work.PAR_CO_RETURN_FLAG == 'R' || work.PAR_CO_RETURN_FLAG == 'r') return false;
         if (work.PAR_CO_ENTER_FLAG == 'E' || work.PAR_CO_ENTER_FLAG == 'e') return true;

@@ -98,11 +98,6 @@ constexpr screen::Item kNotFoundBox[] = {
     lit(16, 40, " to continue."),
 };
 
-// The character of a one-character field (a blank if the field came back empty).
-char flag_of(const screen::Value& value) {
-    return value.text.empty() ? ' ' : value.text[0];
-}
-
 // Reads STAFF.DAT from its first record until the personal ID asked for. True when found:
 // the record is then the held one and can be rewritten. The end of the file and a read that
 // fails both end the search without a record.
@@ -161,7 +156,7 @@ void staff_update(Program& program) {
         values[kReqReturn].text = std::string(1, work.STF_RETURN_FLAG);
         values[kReqId].text = work.STF_REQ_ID;
         program.screen.show(kRequestScreen, values);
-        work.STF_RETURN_FLAG = flag_of(values[kReqReturn]);
+        work.STF_RETURN_FLAG = screen::flag_of(values[kReqReturn]);
         work.STF_REQ_ID = values[kReqId].text;
 
         if (work.STF_RETURN_FLAG == 'R' || work.STF_RETURN_FLAG == 'r') {

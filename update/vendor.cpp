@@ -137,11 +137,6 @@ constexpr screen::Item kNotOnFileBox[] = {
 };
 static_assert(rows_fill(kNotOnFileBox, 6, 18, 18, 63));
 
-// The character of a one-character field (a blank if the field came back empty).
-char flag_of(const screen::Value& value) {
-    return value.text.empty() ? ' ' : value.text[0];
-}
-
 // The Vendor Code not on file box with the code searched for; waits for ENTER.
 void show_not_on_file(Program& program) {
     std::array<screen::Value, 1> code{{{files::zero_suppressed(program.vendor.VEND_SEARCH_KEY)}}};
@@ -183,7 +178,7 @@ bool show_and_rewrite(Program& program) {
     values[kUpdPhone].text = rec[files::VEND_PHONE];
     program.screen.show(kUpdateScreen, values);
 
-    work.VEND_RETURN_FLAG = flag_of(values[kUpdReturn]);
+    work.VEND_RETURN_FLAG = screen::flag_of(values[kUpdReturn]);
     if (work.VEND_RETURN_FLAG == 'R' || work.VEND_RETURN_FLAG == 'r') {
         work.VEND_RETURN_FLAG = 'N';
         return false;
@@ -242,7 +237,7 @@ void vendor_update(Program& program) {
         values[kReqReturn].text = std::string(1, work.VEND_RETURN_FLAG);
         values[kReqNumber].text = work.VEND_REQ_NUMBER;
         program.screen.show(kRequestBox, values);
-        work.VEND_RETURN_FLAG = flag_of(values[kReqReturn]);
+        work.VEND_RETURN_FLAG = screen::flag_of(values[kReqReturn]);
         work.VEND_REQ_NUMBER = values[kReqNumber].text;
         work.VEND_REQ_NUMBER.resize(kCodeWidth, ' ');
 

@@ -62,6 +62,9 @@ struct Value {
     bool typed = false;
 };
 
+// The character of a one-character field (a blank if the field came back empty).
+inline char flag_of(const Value& value) { return value.text.empty() ? ' ' : value.text[0]; }
+
 // Thrown when the keyboard input has ended; the program then ends cleanly.
 struct InputEnded {};
 
