@@ -47,10 +47,12 @@ struct Line {
 // The records of a sequential file: record sequential (whole L-byte records; a short tail is
 // not a record) or line sequential (LF or CR LF ends a line, a last line may lack it, Ctrl-Z
 // at the start of a line ends the file).
-std::vector<Line> sequential_records(const std::string& bytes, files::Organization org, std::size_t L) {
+std::vector<Line> sequential_records(const std::string& bytes, files::Organization org,
+                                     std::size_t L) {
     std::vector<Line> out;
     if (org == files::Organization::RecordSequential) {
-        for (std::size_t at = 0; at + L <= bytes.size(); at += L) out.push_back({bytes.substr(at, L), at, at + L});
+        for (std::size_t at = 0; at + L <= bytes.size(); at += L)
+            out.push_back({bytes.substr(at, L), at, at + L});
         return out;
     }
     for (std::size_t at = 0; at < bytes.size() && bytes[at] != 0x1A;) {
@@ -124,7 +126,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 }
                 break;
             }
-            case 1: s = file.close(); break;
+            case 1:
+                s = file.close();
+                break;
             case 2:
             case 8: {
                 s = file.read_next(record);
@@ -134,7 +138,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 } else if (s.ok()) {
                     const std::vector<Line> lines = sequential_records(before, org, length);
                     if (read_count >= lines.size()) std::abort();
-                    if (lines[read_count].record != std::string(record.data(), length)) std::abort();
+                    if (lines[read_count].record != std::string(record.data(), length))
+                        std::abort();
                     ++read_count;
                 }
                 break;
@@ -142,7 +147,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             case 3: {
                 const std::uint32_t n = take(1);
                 s = file.read(n, record);
-                if (s.ok() && slot_bytes(before, n, length) != std::string(record.data(), length) + "\r\n")
+                if (s.ok() &&
+                    slot_bytes(before, n, length) != std::string(record.data(), length) + "\r\n")
                     std::abort();
                 break;
             }
@@ -178,7 +184,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     // The line just read is replaced by the record; every other byte stays.
                     if (!open_io || read_count == 0) std::abort();
                     const Line line = sequential_records(before, org, length)[read_count - 1];
-                    std::string want = before.substr(0, line.start) + std::string(record.data(), length);
+                    std::string want =
+                        before.substr(0, line.start) + std::string(record.data(), length);
                     if (org == files::Organization::LineSequential) want += "\r\n";
                     want += before.substr(line.end);
                     if (file_bytes() != want) std::abort();

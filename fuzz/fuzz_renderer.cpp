@@ -11,8 +11,6 @@
 #include "platform/renderer.h"
 #include "tests/reliability/model_terminal.h"
 
-
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 2) return 0;
     const bool colour = data[0] & 1;
@@ -41,7 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             display.clear(value);
         } else if (op == 0xFC) {
             display.set_cursor(value % 30, (value * 7) % 90);
-            display.set_cursor_shape(value & 1 ? pc::CursorShape::Hidden : pc::CursorShape::Underline);
+            display.set_cursor_shape(value & 1 ? pc::CursorShape::Hidden
+                                               : pc::CursorShape::Underline);
         } else if (op == 0xFB) {
             display.set_mode(value & 1 ? 7 : 3);
         } else {

@@ -64,8 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (item.is_field && values[item.field].text.size() != static_cast<std::size_t>(item.width))
             std::abort();
     }
-    if (display.cursor_row() < 0 || display.cursor_row() >= pc::kRows ||
-        display.cursor_col() < 0 || display.cursor_col() >= pc::kCols)
+    if (display.cursor_row() < 0 || display.cursor_row() >= pc::kRows || display.cursor_col() < 0 ||
+        display.cursor_col() >= pc::kCols)
         std::abort();
     if (!ended_by_enter) return 0;
     for (const screen::Item& item : kLayout) {

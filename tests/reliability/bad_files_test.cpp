@@ -80,8 +80,8 @@ TEST_P(BadFile, ReadOnlyFileIsReportedAndStaysAsItWas) {
     }
     const std::string before = dir.read(c.file);
     const auto names = reliability::directory_names(dir.path().string());
-    const auto result =
-        in_child([&] { return run_keys(c.keys, c.read_only_message); }, ChildSetup{.unprivileged = true});
+    const auto result = in_child([&] { return run_keys(c.keys, c.read_only_message); },
+                                 ChildSetup{.unprivileged = true});
     ASSERT_EQ(result.exit_code, 0) << "signal " << result.signal;
     EXPECT_TRUE(shown(result.report)) << result.report;
     EXPECT_EQ(dir.read(c.file), before);
@@ -99,7 +99,8 @@ TEST_P(BadFile, FileReplacedByADirectoryIsReportedAndTheDirectoryStays) {
     const std::string report = run_keys(c.keys, c.directory_message);
     EXPECT_TRUE(shown(report)) << report;
     EXPECT_TRUE(std::filesystem::is_directory(dir / c.file));
-    EXPECT_EQ(reliability::directory_names((dir / c.file).string()), std::vector<std::string>{"INSIDE"});
+    EXPECT_EQ(reliability::directory_names((dir / c.file).string()),
+              std::vector<std::string>{"INSIDE"});
     EXPECT_EQ(reliability::read_file((dir / c.file / "INSIDE").string()), "kept");
 }
 
@@ -135,7 +136,10 @@ TEST(BadFileHandler, ReadOnlyFileRefusesEveryWritingOpen) {
                 files::RecordFile file(path, files::Organization::LineSequential, 10);
                 report += file.open(mode).str() + " ";
             }
-            report += files::replace_file(path, files::Organization::LineSequential, 10, {"XXXXXXXXXX"}).str() + " ";
+            report +=
+                files::replace_file(path, files::Organization::LineSequential, 10, {"XXXXXXXXXX"})
+                    .str() +
+                " ";
             files::RecordFile file(path, files::Organization::LineSequential, 10);
             std::vector<char> record(10);
             report += file.open(files::OpenMode::Input).str();
@@ -145,7 +149,9 @@ TEST(BadFileHandler, ReadOnlyFileRefusesEveryWritingOpen) {
         },
         ChildSetup{.unprivileged = true});
     ASSERT_EQ(result.exit_code, 0) << "signal " << result.signal;
-    EXPECT_EQ(result.report, "37 37 37 0000" "0123456789");
+    EXPECT_EQ(result.report,
+              "37 37 37 0000"
+              "0123456789");
     EXPECT_EQ(reliability::read_file(path), bytes);
     EXPECT_EQ(reliability::directory_names(dir.path().string()), std::vector<std::string>{"F.DAT"});
 }

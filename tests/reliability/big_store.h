@@ -16,7 +16,8 @@ constexpr std::uint32_t kBigRecords = 999'998;
 // `width` digits of `n`, zero-filled.
 inline std::string digits(std::uint64_t n, int width) {
     std::string out(static_cast<std::size_t>(width), '0');
-    for (int i = width - 1; i >= 0 && n > 0; --i, n /= 10) out[static_cast<std::size_t>(i)] = static_cast<char>('0' + n % 10);
+    for (int i = width - 1; i >= 0 && n > 0; --i, n /= 10)
+        out[static_cast<std::size_t>(i)] = static_cast<char>('0' + n % 10);
     return out;
 }
 

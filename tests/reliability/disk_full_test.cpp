@@ -149,8 +149,8 @@ std::vector<ProgramCase> program_cases() {
          "SAVE ERROR ON POSPAR-FILE - STATUS = 34"},
         {"VendorRewrite", "VEND.DAT", "V\r\t00000003\r\t\tNEW NAME\r", 2 * 102 + 50,
          "REWRITE ERROR ON VENDOR-FILE - STATUS = 34"},
-        {"InventoryRewrite", "INVEN.DAT", "I\r\t0001\t0002\t00000003\r\t\t\t\t\tNEW DESC\r", 2 * 121 + 60,
-         "REWRITE ERROR ON INVEN-FILE - STATUS = 34"},
+        {"InventoryRewrite", "INVEN.DAT", "I\r\t0001\t0002\t00000003\r\t\t\t\t\tNEW DESC\r",
+         2 * 121 + 60, "REWRITE ERROR ON INVEN-FILE - STATUS = 34"},
         {"StaffRewrite", "STAFF.DAT", "S\r\t003\r\tNEWFIRST\r", 2 * 140 + 20,
          "REWRITE ERROR ON STAFF-FILE - STATUS = 34"},
         {"AnalysisRewriteInPlace", "ANALS.DAT", "A\r123456789\r", 82 + 8,
@@ -204,7 +204,8 @@ TEST(DiskFullProgram, AnalysisRewriteThatReplacesTheFile) {
     reliability::write_store(dir.path().string(), true);
     const std::string before = dir.read("ANALS.DAT");
     const std::string screen = run_case("A\r123456789\r", 20);
-    EXPECT_NE(screen.find("REWRITE ERROR ON ANALS-FILE - STATUS = 34"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("REWRITE ERROR ON ANALS-FILE - STATUS = 34"), std::string::npos)
+        << screen;
     EXPECT_EQ(dir.read("ANALS.DAT"), before);
     EXPECT_EQ(reliability::directory_names(dir.path().string()).size(), 9u);
 }
@@ -218,7 +219,8 @@ TEST(DiskFullFilesystem, SavesFailCleanlyAndInPlaceRewritesStillWork) {
     const std::string root = dir.path().string();
     const auto result = in_child([&]() -> std::string {
         if (::unshare(CLONE_NEWNS) != 0) return "unshare failed";
-        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return "private failed";
+        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            return "private failed";
         if (::mount("tmpfs", root.c_str(), "tmpfs", 0, "size=64k") != 0) return "mount failed";
         if (::chdir(root.c_str()) != 0) return "chdir failed";
         reliability::write_store(root, true);
@@ -242,7 +244,8 @@ TEST(DiskFullFilesystem, SavesFailCleanlyAndInPlaceRewritesStillWork) {
             reliability::run_stupdt(console);
             const std::string screen = console.screen_text();
             const std::size_t at = screen.find("ERROR ON");
-            report += at == std::string::npos ? "no error" : screen.substr(at, screen.find("  ", at) - at);
+            report += at == std::string::npos ? "no error"
+                                              : screen.substr(at, screen.find("  ", at) - at);
             report += "|";
         }
         report += read_file("POSPAR.DAT") == pospar ? "pospar kept|" : "pospar changed|";
@@ -256,6 +259,40 @@ TEST(DiskFullFilesystem, SavesFailCleanlyAndInPlaceRewritesStillWork) {
     EXPECT_EQ(result.report,
               "ERROR ON POSPAR-FILE - STATUS = 34|ERROR ON ANALS-FILE - STATUS = 34|no error|"
               "pospar kept|anals kept|SAME LENGTH|1|10");
+}
+
+// The data tool's import on a full disk: the new file cannot be written, the tool says so and
+// fails, and the old file is kept whole.
+TEST(DiskFullDataTool, ImportFailsWithStatus34AndKeepsTheFile) {
+    testsupport::TempDir dir(true);
+    std::vector<std::string> many;
+    for (int k = 1; k <= 50; ++k)
+        many.push_back(reliability::vendor(reliability::six_digits(k) + "00", "MANY"));
+    reliability::write_vendor_store(dir.path().string(), many);
+    const std::string stdata = ZORVA_BINARY_DIR "/bin/stdata";
+    ASSERT_EQ(std::system((stdata + " export VEND.DAT --csv > vendors.csv 2>/dev/null").c_str()),
+              0);
+    reliability::write_store(dir.path().string());
+    const std::string before = dir.read("VEND.DAT");
+    const auto names = reliability::directory_names(dir.path().string());
+
+    const auto result = in_child(
+        [&]() -> std::string {
+            const int in = ::open("vendors.csv", O_RDONLY);
+            const int err = ::open("import.err", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ::dup2(in, 0);
+            ::dup2(err, 2);
+            ::execl(stdata.c_str(), "stdata", "import", "VEND.DAT", static_cast<char*>(nullptr));
+            return "exec failed";
+        },
+        ChildSetup{.file_size_limit = 20 * 102});
+    EXPECT_EQ(result.exit_code, 1) << result.report;
+    EXPECT_NE(dir.read("import.err").find("cannot be written (status 34); the file is as it was"),
+              std::string::npos)
+        << dir.read("import.err");
+    EXPECT_EQ(dir.read("VEND.DAT"), before);
+    EXPECT_EQ(reliability::directory_names(dir.path().string()).size(),
+              names.size() + 1);  // import.err
 }
 
 }  // namespace

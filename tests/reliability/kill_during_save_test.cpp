@@ -7,6 +7,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -66,15 +68,25 @@ TEST_P(KillDuringSave, FileIsAlwaysTheOldOrTheNewContents) {
     const std::string first = dir.read(c.file);
     ASSERT_NE(first, second);
 
+    // The kills fall anywhere in the first two saves of each child: how long they take is
+    // measured here (a sanitizer build is several times slower).
+    const auto start = std::chrono::steady_clock::now();
+    run_keys(c.second);
+    run_keys(c.first);
+    const long cycle_us = static_cast<long>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                                std::chrono::steady_clock::now() - start)
+                                                .count());
     std::mt19937 random(8);
-    std::uniform_int_distribution<long> delay(0, 4000);
+    std::uniform_int_distribution<long> delay(0, 2 * cycle_us);
     int saw_first = 0, saw_second = 0, mid_save = 0;
     for (int kill = 0; kill < kKills; ++kill) {
+        // Each child first saves the contents the file does not hold, then the other.
+        const bool holds_first = dir.read(c.file) == first;
         const pid_t pid = ::fork();
         if (pid == 0) {
             for (;;) {
-                run_keys(c.second);
-                run_keys(c.first);
+                run_keys(holds_first ? c.second : c.first);
+                run_keys(holds_first ? c.first : c.second);
             }
         }
         sleep_us(delay(random));
@@ -84,7 +96,8 @@ TEST_P(KillDuringSave, FileIsAlwaysTheOldOrTheNewContents) {
         ASSERT_TRUE(WIFSIGNALED(status));
 
         const std::string now = dir.read(c.file);
-        ASSERT_TRUE(now == first || now == second) << "after kill " << kill << ": " << testing::PrintToString(now);
+        ASSERT_TRUE(now == first || now == second)
+            << "after kill " << kill << ": " << testing::PrintToString(now);
         saw_first += now == first;
         saw_second += now == second;
         // A temporary file beside it means the kill came in the middle of a save; it is never
@@ -96,8 +109,10 @@ TEST_P(KillDuringSave, FileIsAlwaysTheOldOrTheNewContents) {
             }
         }
     }
-    std::printf("%s: %d kills, %d left the first contents, %d the second, %d in the middle of a save\n",
-                c.name, kKills, saw_first, saw_second, mid_save);
+    std::printf(
+        "%s: %d kills over %ld us, %d left the first contents, %d the second, %d in the middle of "
+        "a save\n",
+        c.name, kKills, 2 * cycle_us, saw_first, saw_second, mid_save);
     RecordProperty("mid_save_kills", mid_save);
     // Both contents were seen: the kills came while the saves were going on.
     EXPECT_GT(saw_first, 0);

@@ -16,6 +16,20 @@
 
 namespace {
 
+// Under AddressSanitizer freed memory is held back in a quarantine, so the resident memory
+// says nothing of the program's own; that build checks for leaks instead.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kResidentMemoryMeansSomething = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kResidentMemoryMeansSomething = false;
+#else
+constexpr bool kResidentMemoryMeansSomething = true;
+#endif
+#else
+constexpr bool kResidentMemoryMeansSomething = true;
+#endif
+
 using reliability::big_code;
 using reliability::kBigRecords;
 
@@ -54,23 +68,25 @@ const std::vector<Lookup> kLookups = {
     {big_code(kBigRecords - 1), kBigRecords - 1},
     {big_code(kBigRecords), kBigRecords},
     {"00000000", 0},
-    {"00000005", 0},   // below the first
-    {"00000015", 0},   // between the first two
-    {"04999985", 0},   // in the middle, between two
-    {"09999975", 0},   // between the last two
-    {"09999990", 0},   // one step past the last
-    {"99999999", 0},   // far past the last
+    {"00000005", 0},  // below the first
+    {"00000015", 0},  // between the first two
+    {"04999985", 0},  // in the middle, between two
+    {"09999975", 0},  // between the last two
+    {"09999990", 0},  // one step past the last
+    {"99999999", 0},  // far past the last
 };
 
 // True when the screen shows vendor `found` on its update screen (or, for 0, the box).
 bool shows_vendor(const pc::MemoryConsole& console, std::uint32_t found) {
-    if (found == 0) return console.screen_text().find("Vendor Code not on file.") != std::string::npos;
+    if (found == 0)
+        return console.screen_text().find("Vendor Code not on file.") != std::string::npos;
     return console.row_text(7).find("[" + reliability::big_vendor_name(found)) != std::string::npos;
 }
 // The same for item `found`.
 bool shows_item(const pc::MemoryConsole& console, std::uint32_t found) {
     if (found == 0) return console.screen_text().find("is not on file.") != std::string::npos;
-    return console.screen_text().find(reliability::big_item_description(found)) != std::string::npos;
+    return console.screen_text().find(reliability::big_item_description(found)) !=
+           std::string::npos;
 }
 
 TEST_F(BigStore, LookupsFindTheRightRecordAtBothEndsInTheMiddleAndNotOnFile) {
@@ -127,7 +143,8 @@ class Steps {
 };
 
 // The step that types `keys` after checking `check` on the screen (none for the first).
-Steps::Step step(std::function<bool(const pc::MemoryConsole&)> check, std::string keys, int& failures) {
+Steps::Step step(std::function<bool(const pc::MemoryConsole&)> check, std::string keys,
+                 int& failures) {
     return [check = std::move(check), keys = std::move(keys), &failures](pc::MemoryConsole& c) {
         if (check && !check(c)) ++failures;
         c.type(keys);
@@ -152,7 +169,8 @@ TEST_F(BigStore, TenThousandLookupsInOneRunKeepTheMemoryFlat) {
                 vendor_step = n % 4 == 0;
                 const std::string code = on_file ? big_code(i) : big_code(i).substr(0, 7) + "5";
                 return step(nullptr,
-                            vendor_step ? reliability::vendor_lookup_keys(code) : reliability::item_lookup_keys(code),
+                            vendor_step ? reliability::vendor_lookup_keys(code)
+                                        : reliability::item_lookup_keys(code),
                             failures);
             }
             const std::uint32_t want = expected;
@@ -169,8 +187,10 @@ TEST_F(BigStore, TenThousandLookupsInOneRunKeepTheMemoryFlat) {
     std::printf("RSS before the run %ld kB, after 1,000 lookups %ld kB, after 10,000 %ld kB\n",
                 steps.rss_before_run, steps.rss_first, steps.rss_last);
     // Nothing of the files is held: the big store is 263 MB, the program's growth a few pages.
-    EXPECT_LT(steps.rss_last - steps.rss_first, 256) << "kB grown over 9,000 lookups";
-    EXPECT_LT(steps.rss_last - steps.rss_before_run, 4096) << "kB grown in the whole run";
+    if (kResidentMemoryMeansSomething) {
+        EXPECT_LT(steps.rss_last - steps.rss_first, 256) << "kB grown over 9,000 lookups";
+        EXPECT_LT(steps.rss_last - steps.rss_before_run, 4096) << "kB grown in the whole run";
+    }
 }
 
 TEST_F(BigStore, TenThousandUpdatesInOneRunLandEachInItsOwnRecord) {
@@ -178,24 +198,34 @@ TEST_F(BigStore, TenThousandUpdatesInOneRunLandEachInItsOwnRecord) {
     const std::string vend_before = reliability::read_file("VEND.DAT");
     const std::string inven_before = reliability::read_file("INVEN.DAT");
     // Update k changes a vendor (k even) or an item, 199 records apart over the whole file.
-    const auto record_of = [](int k) { return static_cast<std::uint32_t>(1 + (k / 2) * 199 + (k % 2)); };
-    const auto new_text = [](int k) { return "UPDATE " + reliability::digits(static_cast<std::uint64_t>(k), 5); };
+    const auto record_of = [](int k) {
+        return static_cast<std::uint32_t>(1 + (k / 2) * 199 + (k % 2));
+    };
+    const auto new_text = [](int k) {
+        return "UPDATE " + reliability::digits(static_cast<std::uint64_t>(k), 5);
+    };
     int failures = 0;
     Steps steps(
         [&](int k) -> Steps::Step {
             const std::uint32_t i = record_of(k);
             if (k % 2 == 0) {
-                return step(nullptr, reliability::vendor_lookup_keys(big_code(i)) + "\t\t" + new_text(k) + "\rR\r",
-                            failures);
+                return step(
+                    nullptr,
+                    reliability::vendor_lookup_keys(big_code(i)) + "\t\t" + new_text(k) + "\rR\r",
+                    failures);
             }
-            return step(nullptr,
-                        reliability::item_lookup_keys(big_code(i)) + "\t\t\t\t\t" + new_text(k) + "\rR\r", failures);
+            return step(
+                nullptr,
+                reliability::item_lookup_keys(big_code(i)) + "\t\t\t\t\t" + new_text(k) + "\rR\r",
+                failures);
         },
         kCount, 1'000);
     ASSERT_EQ(steps.run(), kCount);
     std::printf("RSS before the run %ld kB, after 1,000 updates %ld kB, after 10,000 %ld kB\n",
                 steps.rss_before_run, steps.rss_first, steps.rss_last);
-    EXPECT_LT(steps.rss_last - steps.rss_first, 256) << "kB grown over 9,000 updates";
+    if (kResidentMemoryMeansSomething) {
+        EXPECT_LT(steps.rss_last - steps.rss_first, 256) << "kB grown over 9,000 updates";
+    }
 
     // Every updated record holds its new text; every other byte of both files is as it was.
     std::string vend_want = vend_before, inven_want = inven_before;

@@ -34,7 +34,8 @@ class ModelTerminal {
             const pc::Cell cell = display.at(i / pc::kCols, i % pc::kCols);
             const std::uint8_t ch = pc::cell_char(cell);
             const char32_t want = ch == 0 ? U' ' : pc::cp437_to_unicode(ch);
-            if (glyphs_[static_cast<std::size_t>(i)] != want) return "glyph at cell " + std::to_string(i);
+            if (glyphs_[static_cast<std::size_t>(i)] != want)
+                return "glyph at cell " + std::to_string(i);
             if (colours && attrs_[static_cast<std::size_t>(i)] != pc::cell_attr(cell))
                 return "attribute at cell " + std::to_string(i);
         }
@@ -76,7 +77,8 @@ class ModelTerminal {
             }
         }
         if (i >= out.size()) return fail("unfinished CSI", at);
-        if (!number.empty() || !params.empty()) params.push_back(number.empty() ? 0 : std::stoi(number));
+        if (!number.empty() || !params.empty())
+            params.push_back(number.empty() ? 0 : std::stoi(number));
         const char final_byte = out[i];
         const auto param = [&](std::size_t n, int fallback) {
             return n < params.size() && params[n] != 0 ? params[n] : fallback;
@@ -127,7 +129,9 @@ class ModelTerminal {
     bool sgr(const std::vector<int>& params) {
         if (params.empty()) attr_ = 0x07;
         // ANSI colour number (bit 0 red, bit 2 blue) back to the CGA order.
-        const auto cga = [](int ansi) { return (ansi & 2) | ((ansi & 1) << 2) | ((ansi & 4) >> 2); };
+        const auto cga = [](int ansi) {
+            return (ansi & 2) | ((ansi & 1) << 2) | ((ansi & 4) >> 2);
+        };
         for (int p : params) {
             if (p == 0)
                 attr_ = 0x07;
@@ -148,7 +152,11 @@ class ModelTerminal {
     // One UTF-8 glyph from `at`, written at the cursor; returns where the next byte is.
     std::size_t glyph(const std::string& out, std::size_t at) {
         const unsigned char lead = static_cast<unsigned char>(out[at]);
-        const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+        const std::size_t length = lead < 0x80    ? 1
+                                   : lead >= 0xF0 ? 4
+                                   : lead >= 0xE0 ? 3
+                                   : lead >= 0xC2 ? 2
+                                                  : 0;
         if (length == 0 || at + length > out.size()) return fail("broken UTF-8", at);
         char32_t cp = length == 1 ? lead : lead & (0xFF >> (length + 1));
         for (std::size_t k = 1; k < length; ++k) {

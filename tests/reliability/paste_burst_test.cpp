@@ -39,7 +39,8 @@ std::string typed_address(int k) {
 TEST(PasteBurst, TwoHundredUpdatesPastedAtOnceLoseAndDoubleNoKey) {
     testsupport::TempDir dir;
     std::vector<std::string> vendors;
-    for (int k = 1; k <= kVendors; ++k) vendors.push_back(reliability::vendor(code_of(k), "OLD NAME"));
+    for (int k = 1; k <= kVendors; ++k)
+        vendors.push_back(reliability::vendor(code_of(k), "OLD NAME"));
     reliability::write_vendor_store(dir.path().string(), vendors);
 
     std::string keys = "V\r";
@@ -48,7 +49,8 @@ TEST(PasteBurst, TwoHundredUpdatesPastedAtOnceLoseAndDoubleNoKey) {
     }
     keys += "R\rE\r";
 
-    testsupport::Tmux tmux(dir.path().string(), testsupport::sh_quote(ZORVA_BINARY_DIR "/bin/stupdt.exe"));
+    testsupport::Tmux tmux(dir.path().string(),
+                           testsupport::sh_quote(ZORVA_BINARY_DIR "/bin/stupdt.exe"));
     tmux.type(keys);  // at once, while the program starts
     ASSERT_EQ(tmux.wait_exit(60000), 0) << tmux.capture();
     EXPECT_TRUE(tmux.terminal_restored());
@@ -64,7 +66,8 @@ TEST(PasteBurst, TwoHundredUpdatesPastedAtOnceLoseAndDoubleNoKey) {
     const std::string vend = dir.read("VEND.DAT");
     EXPECT_EQ(vend, reliability::relative_file(100, want));
     std::size_t typed_keys = 0;
-    for (std::size_t i = 0; i < keys.size(); ++i) typed_keys += (static_cast<unsigned char>(keys[i]) & 0xC0) != 0x80;
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        typed_keys += (static_cast<unsigned char>(keys[i]) & 0xC0) != 0x80;
     std::printf("%zu keys pasted in one burst\n", typed_keys);
 }
 

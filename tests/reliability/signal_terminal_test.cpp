@@ -1,12 +1,17 @@
-// SIGTERM and SIGHUP while a screen of stupdt.exe is shown on a real terminal (tmux), with a
-// change typed but not yet entered: the program ends by the signal, the terminal is given back
-// in the user's mode with the cursor shown, the last screen stays, and no data file is touched.
+// SIGTERM and SIGHUP while a screen is shown on a real terminal (tmux): stupdt.exe with a
+// change typed but not yet entered, stmenu on its main menu, and stmenu with stupdt.exe
+// running under it (a hang-up reaches both). The programs end by the signal, the terminal is
+// given back in the user's mode with the cursor shown, the last screen stays, and no data file
+// is touched. And a terminal that goes away under a program that ignores SIGHUP ends it too.
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
+#include <thread>
 
 #include "tests/reliability/support.h"
 #include "tests/support/temp_dir.h"
@@ -18,10 +23,10 @@ namespace {
 struct SignalCase {
     const char* name;
     int signal;
-    const char* choice;  // the menu letter
-    const char* keys;    // typed on the way; the last field's change is not entered
-    const char* screen;  // a text of the screen the signal comes on
-    const char* file;    // the file the change would go to
+    const char* program;    // "stupdt.exe" or "stmenu"
+    const char* keys;       // typed on the way ("\r" is ENTER); the last change is not entered
+    const char* screen;     // a text of the screen the signal comes on
+    bool to_child = false;  // the signal goes to the program's child too (a hang-up)
 };
 
 void PrintTo(const SignalCase& c, std::ostream* os) {
@@ -38,10 +43,20 @@ std::string sgr_before(const std::string& escaped, const std::string& text) {
         const std::size_t start = escaped.rfind("\x1b[", at - 1);
         if (start == std::string::npos) break;
         const std::string params = escaped.substr(start + 2, at - 1 - (start + 2));
-        if (params != "39" && params != "49" && params != "0" && !params.empty()) found = params + ";" + found;
+        if (params != "39" && params != "49" && params != "0" && !params.empty())
+            found = params + ";" + found;
         at = start;
     }
     return found;
+}
+
+// The first child process of `pid`, or 0.
+int child_of(int pid) {
+    const std::string path =
+        "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children";
+    int child = 0;
+    std::ifstream(path) >> child;
+    return child;
 }
 
 class SignalOnScreen : public testing::TestWithParam<SignalCase> {};
@@ -51,27 +66,34 @@ TEST_P(SignalOnScreen, TerminalIsRestoredAndNothingIsWritten) {
     testsupport::TempDir dir;
     const std::string root = dir.path().string();
     reliability::write_store(root);
-    const auto names = reliability::directory_names(root);
-    const std::string before = dir.read(c.file);
+    // The menu starts stupdt.exe from the store directory.
+    std::filesystem::create_symlink(ZORVA_BINARY_DIR "/bin/stupdt.exe", dir / "stupdt.exe");
+    std::map<std::string, std::string> before;
+    for (const std::string& name : reliability::directory_names(root))
+        before[name] = dir.read(name);
 
-    // The shell notes the program's pid, then becomes the program.
-    const std::string program = ZORVA_BINARY_DIR "/bin/stupdt.exe";
-    const std::string pid_file = root + "/../" + dir.path().filename().string() + ".pid";
-    testsupport::Tmux tmux(root, "sh -c " +
-                                     testsupport::sh_quote("echo $$ > " + testsupport::sh_quote(pid_file) +
-                                                           "; exec " + testsupport::sh_quote(program)) +
-                                     "; s=$?; printf AFTER; sleep 1; exit $s");
-    ASSERT_TRUE(tmux.wait_for("UPDATE MENU")) << tmux.capture();
-    tmux.type(c.choice);
-    tmux.keys("Enter");
+    // The shell notes the program's pid, then becomes the program; after it, it writes AFTER.
+    const std::string program = std::string(ZORVA_BINARY_DIR "/bin/") + c.program;
+    const std::string pid_file = root + ".pid";
+    testsupport::Tmux tmux(
+        root, "sh -c " +
+                  testsupport::sh_quote("echo $$ > " + testsupport::sh_quote(pid_file) + "; exec " +
+                                        testsupport::sh_quote(program)) +
+                  "; s=$?; printf AFTER; sleep 1; exit $s");
+    ASSERT_TRUE(tmux.wait_for(std::string(c.program) == "stmenu" ? "MAIN MENU" : "UPDATE MENU"))
+        << tmux.capture();
     tmux.type(c.keys);
     ASSERT_TRUE(tmux.wait_for(c.screen)) << tmux.capture();
-    ASSERT_TRUE(tmux.wait_for("HALF TYPED")) << tmux.capture();
 
     int pid = 0;
     std::ifstream(pid_file) >> pid;
     std::filesystem::remove(pid_file);
     ASSERT_GT(pid, 0);
+    if (c.to_child) {
+        const int child = child_of(pid);
+        ASSERT_GT(child, 0);
+        ASSERT_EQ(::kill(child, c.signal), 0);
+    }
     ASSERT_EQ(::kill(pid, c.signal), 0);
 
     // The shell goes on after the program: the cursor is shown, its text comes in the
@@ -82,21 +104,71 @@ TEST_P(SignalOnScreen, TerminalIsRestoredAndNothingIsWritten) {
     EXPECT_NE(tmux.capture().find(c.screen), std::string::npos) << tmux.capture();
     EXPECT_EQ(tmux.wait_exit(), 128 + c.signal) << tmux.capture();
     EXPECT_TRUE(tmux.terminal_restored());
-    EXPECT_EQ(dir.read(c.file), before);
-    EXPECT_EQ(reliability::directory_names(root), names);
+    for (const auto& [name, bytes] : before) EXPECT_EQ(dir.read(name), bytes) << name;
+    EXPECT_EQ(reliability::directory_names(root).size(), before.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Signals, SignalOnScreen,
-    testing::Values(
-        SignalCase{"TermOnTheVendorScreen", SIGTERM, "V", "\t00000002\r\t\tHALF TYPED",
-                   "VENDOR RECORD UPDATE SCREEN", "VEND.DAT"},
-        SignalCase{"HangUpOnTheVendorScreen", SIGHUP, "V", "\t00000002\r\t\tHALF TYPED",
-                   "VENDOR RECORD UPDATE SCREEN", "VEND.DAT"},
-        SignalCase{"TermOnTheCompanyScreen", SIGTERM, "P",
-                   "\t\t\t\t\t\t\t\t\t\t\t\tE\r\tHALF TYPED", "Company Name", "POSPAR.DAT"},
-        SignalCase{"HangUpOnTheCompanyScreen", SIGHUP, "P",
-                   "\t\t\t\t\t\t\t\t\t\t\t\tE\r\tHALF TYPED", "Company Name", "POSPAR.DAT"}),
+    testing::Values(SignalCase{"TermOnTheVendorScreen", SIGTERM, "stupdt.exe",
+                               "V\r\t00000002\r\t\tHALF TYPED", "[HALF TYPED"},
+                    SignalCase{"HangUpOnTheVendorScreen", SIGHUP, "stupdt.exe",
+                               "V\r\t00000002\r\t\tHALF TYPED", "[HALF TYPED"},
+                    SignalCase{"TermOnTheCompanyScreen", SIGTERM, "stupdt.exe",
+                               "P\r\t\t\t\t\t\t\t\t\t\t\t\tE\r\tHALF TYPED", "[HALF TYPED"},
+                    SignalCase{"HangUpOnTheCompanyScreen", SIGHUP, "stupdt.exe",
+                               "P\r\t\t\t\t\t\t\t\t\t\t\t\tE\r\tHALF TYPED", "[HALF TYPED"},
+                    SignalCase{"TermOnTheMainMenu", SIGTERM, "stmenu", "", "MAIN MENU"},
+                    SignalCase{"HangUpOnTheMainMenu", SIGHUP, "stmenu", "", "MAIN MENU"},
+                    SignalCase{"HangUpWhileTheMenuRunsTheUpdate", SIGHUP, "stmenu",
+                               "UV\r\t00000002\r\t\tHALF TYPED", "[HALF TYPED", true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// True while process `pid` runs (a zombie no longer runs).
+bool running(int pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string pid_field, name, state;
+    if (!(stat >> pid_field >> name >> state)) return false;
+    return state != "Z" && state != "X";
+}
+
+// The terminal goes away under a program that ignores SIGHUP (started with nohup, say): the
+// end of the input ends it, within a second, without spinning and without writing anything.
+TEST(TerminalGone, ProgramIgnoringHangUpEndsAtTheEndOfInput) {
+    for (const char* program : {"stupdt.exe", "stmenu"}) {
+        testsupport::TempDir dir;
+        const std::string root = dir.path().string();
+        reliability::write_store(root);
+        std::map<std::string, std::string> before;
+        for (const std::string& name : reliability::directory_names(root))
+            before[name] = dir.read(name);
+        const std::string pid_file = root + ".pid";
+        testsupport::Tmux tmux(
+            root,
+            "sh -c " + testsupport::sh_quote(
+                           "trap '' HUP; echo $$ > " + testsupport::sh_quote(pid_file) + "; exec " +
+                           testsupport::sh_quote(std::string(ZORVA_BINARY_DIR "/bin/") + program)));
+        ASSERT_TRUE(tmux.wait_for("MENU")) << tmux.capture();
+        if (std::string(program) == "stupdt.exe") {
+            tmux.type("V\r\t00000002\r\t\tHALF TYPED");
+            ASSERT_TRUE(tmux.wait_for("[HALF TYPED")) << tmux.capture();
+        }
+        int pid = 0;
+        std::ifstream(pid_file) >> pid;
+        std::filesystem::remove(pid_file);
+        ASSERT_GT(pid, 0);
+
+        const std::string socket = tmux.format("#{socket_path}");
+        testsupport::shell("tmux -S " + testsupport::sh_quote(socket.substr(0, socket.size() - 1)) +
+                           " kill-server");
+        bool ended = false;
+        for (int waited = 0; waited < 1000 && !(ended = !running(pid)); waited += 20) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        EXPECT_TRUE(ended) << program << " still runs after its terminal went away";
+        if (!ended) ::kill(pid, SIGKILL);
+        for (const auto& [name, bytes] : before) EXPECT_EQ(dir.read(name), bytes) << name;
+    }
+}
 
 }  // namespace

@@ -56,7 +56,8 @@ inline ChildResult in_child(const std::function<std::string()>& body, ChildSetup
     if (pid == 0) {
         ::close(fds[0]);
         if (setup.unprivileged) {
-            if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) _exit(90);
+            if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
+                _exit(90);
         }
         if (setup.file_size_limit >= 0) {
             ::signal(SIGXFSZ, SIG_IGN);
@@ -75,7 +76,8 @@ inline ChildResult in_child(const std::function<std::string()>& body, ChildSetup
     ::close(fds[1]);
     ChildResult result;
     char buf[4096];
-    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) result.report.append(buf, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;)
+        result.report.append(buf, static_cast<std::size_t>(n));
     ::close(fds[0]);
     int status = 0;
     ::waitpid(pid, &status, 0);
@@ -103,7 +105,8 @@ inline std::vector<std::string> directory_names(const std::string& dir) {
 // A record of a layout with the fields given (each cut or blank-filled to its width); the
 // other fields keep the record's blanks.
 template <typename R>
-std::string record_of(std::initializer_list<std::pair<const files::Field*, std::string_view>> fields) {
+std::string record_of(
+    std::initializer_list<std::pair<const files::Field*, std::string_view>> fields) {
     R r;
     for (const auto& [field, value] : fields) r.set(*field, value);
     return std::string(r.bytes.data(), r.bytes.size());
@@ -112,7 +115,8 @@ std::string record_of(std::initializer_list<std::pair<const files::Field*, std::
 // A relative file whose slot n holds records[n-1] ("" for an empty slot).
 inline std::string relative_file(std::size_t length, const std::vector<std::string>& records) {
     std::string out;
-    for (const std::string& r : records) out += r.empty() ? std::string(length + 2, '\0') : r + "\r\n";
+    for (const std::string& r : records)
+        out += r.empty() ? std::string(length + 2, '\0') : r + "\r\n";
     return out;
 }
 // Line-sequential records, each ended by CR LF.
@@ -125,27 +129,44 @@ inline std::string lines(const std::vector<std::string>& records) {
 // A vendor record of the usual shape with this code (eight digits) and name.
 inline std::string vendor(std::string_view code, std::string_view name) {
     using namespace files;
-    return record_of<VendorRecord>({{&VEND_CODE, code}, {&VEND_NAME, name}, {&VEND_ADDRESS, "1 MAIN ST"},
-                                    {&VEND_CITY, "SPRINGFIELD"}, {&VEND_STATE, "IL"},
-                                    {&VEND_ZIP, "627010000"}, {&VEND_PHONE, "2175550199"},
+    return record_of<VendorRecord>({{&VEND_CODE, code},
+                                    {&VEND_NAME, name},
+                                    {&VEND_ADDRESS, "1 MAIN ST"},
+                                    {&VEND_CITY, "SPRINGFIELD"},
+                                    {&VEND_STATE, "IL"},
+                                    {&VEND_ZIP, "627010000"},
+                                    {&VEND_PHONE, "2175550199"},
                                     {&VEND_RESERVED, "RSV-01"}});
 }
 // An inventory record with this item number (sixteen digits) and description.
 inline std::string item(std::string_view number, std::string_view description) {
     using namespace files;
-    return record_of<InventoryRecord>(
-        {{&INV_CAT, number.substr(0, 4)}, {&INV_GRP, number.substr(4, 4)}, {&INV_ELEMENT, number.substr(8, 8)},
-         {&INV_VENDOR_CODE, "00004711"}, {&INV_STOCK_LIMIT, "0100"}, {&INV_ON_HAND, "0050"},
-         {&INV_MIN_LIMIT, "0010"}, {&INV_REORDER_FLAG, "0"}, {&INV_UNIT_COST, "0001250"},
-         {&INV_RETAIL_PRICE, "0002999"}, {&INV_DESCRIPTION, description}, {&INV_SOLD_TO_DATE, "0042"},
-         {&INV_SOLD_THIS_YEAR, "0007"}, {&INV_UNIT_MEASURE, "1"}, {&INV_RESERVED_1, "X"},
-         {&INV_CONSIGNMENT, "N"}, {&INV_RESERVED_2, "carried through"}});
+    return record_of<InventoryRecord>({{&INV_CAT, number.substr(0, 4)},
+                                       {&INV_GRP, number.substr(4, 4)},
+                                       {&INV_ELEMENT, number.substr(8, 8)},
+                                       {&INV_VENDOR_CODE, "00004711"},
+                                       {&INV_STOCK_LIMIT, "0100"},
+                                       {&INV_ON_HAND, "0050"},
+                                       {&INV_MIN_LIMIT, "0010"},
+                                       {&INV_REORDER_FLAG, "0"},
+                                       {&INV_UNIT_COST, "0001250"},
+                                       {&INV_RETAIL_PRICE, "0002999"},
+                                       {&INV_DESCRIPTION, description},
+                                       {&INV_SOLD_TO_DATE, "0042"},
+                                       {&INV_SOLD_THIS_YEAR, "0007"},
+                                       {&INV_UNIT_MEASURE, "1"},
+                                       {&INV_RESERVED_1, "X"},
+                                       {&INV_CONSIGNMENT, "N"},
+                                       {&INV_RESERVED_2, "carried through"}});
 }
 // A staff record with this personal ID and names (the figures all zeros).
 inline std::string staff(std::string_view id, std::string_view first, std::string_view last) {
     using namespace files;
-    return record_of<StaffRecord>({{&STF_PERSONAL_ID, id}, {&STF_FIRST_NAME, first}, {&STF_LAST_NAME, last},
-                                   {&STF_FIGURES, std::string(108, '0')}, {&STF_FILLER, "  "}});
+    return record_of<StaffRecord>({{&STF_PERSONAL_ID, id},
+                                   {&STF_FIRST_NAME, first},
+                                   {&STF_LAST_NAME, last},
+                                   {&STF_FIGURES, std::string(108, '0')},
+                                   {&STF_FILLER, "  "}});
 }
 // The seven records of POSPAR.DAT with this company name, as the file holds them.
 inline std::string parameter_file(std::string_view company) {
@@ -176,7 +197,8 @@ inline std::string six_digits(std::size_t n) {
 // use, key n pointing at vendor record n).
 inline void write_vendor_store(const std::string& dir, const std::vector<std::string>& vendors) {
     std::vector<std::string> keys;
-    for (std::size_t i = 0; i < vendors.size(); ++i) keys.push_back(vendors[i].substr(0, 8) + six_digits(i + 1));
+    for (std::size_t i = 0; i < vendors.size(); ++i)
+        keys.push_back(vendors[i].substr(0, 8) + six_digits(i + 1));
     write_file(dir + "/VEND.DAT", relative_file(100, vendors));
     write_file(dir + "/VENKEY.DAT", relative_file(14, keys));
     write_file(dir + "/VCTRL.DAT", "000001" + six_digits(vendors.size() + 1) + "\r\n");
@@ -184,7 +206,8 @@ inline void write_vendor_store(const std::string& dir, const std::vector<std::st
 // The same for the three inventory files.
 inline void write_inventory_store(const std::string& dir, const std::vector<std::string>& items) {
     std::vector<std::string> keys;
-    for (std::size_t i = 0; i < items.size(); ++i) keys.push_back(items[i].substr(0, 16) + six_digits(i + 1));
+    for (std::size_t i = 0; i < items.size(); ++i)
+        keys.push_back(items[i].substr(0, 16) + six_digits(i + 1));
     write_file(dir + "/INVEN.DAT", relative_file(119, items));
     write_file(dir + "/INVKEY.DAT", relative_file(22, keys));
     write_file(dir + "/ICTRL.DAT", "000001" + six_digits(items.size() + 1) + "\r\n");
@@ -194,18 +217,18 @@ inline void write_inventory_store(const std::string& dir, const std::vector<std:
 // a parameter file and an analysis file with the year 26 on its second line (LF-only lines
 // when `short_lines`, so that its rewrite has to replace the file).
 inline void write_store(const std::string& dir, bool short_lines = false) {
-        write_vendor_store(
-        dir, {vendor("00000001", "ONE"), vendor("00000002", "TWO"),
-              vendor("00000003", "THREE")});
-    write_inventory_store(dir, {item("0001000200000001", "ITEM ONE"),
-                                             item("0001000200000002", "ITEM TWO"),
-                                             item("0001000200000003", "ITEM THREE")});
-    write_file(dir + "/STAFF.DAT", staff("001", "ANN", "AX") + staff("002", "BOB", "BY") +
-                                       staff("003", "CY", "CZ"));
+    write_vendor_store(
+        dir, {vendor("00000001", "ONE"), vendor("00000002", "TWO"), vendor("00000003", "THREE")});
+    write_inventory_store(
+        dir, {item("0001000200000001", "ITEM ONE"), item("0001000200000002", "ITEM TWO"),
+              item("0001000200000003", "ITEM THREE")});
+    write_file(dir + "/STAFF.DAT",
+               staff("001", "ANN", "AX") + staff("002", "BOB", "BY") + staff("003", "CY", "CZ"));
     write_file(dir + "/POSPAR.DAT", parameter_file("OLD NAME"));
     const std::string y25 = "0125000001000" + std::string(67, '0');
     const std::string y26 = "0126000002000" + std::string(67, '0');
-    write_file(dir + "/ANALS.DAT", short_lines ? "0125000001000\n0126000002000\n" : lines({y25, y26}));
+    write_file(dir + "/ANALS.DAT",
+               short_lines ? "0125000001000\n0126000002000\n" : lines({y25, y26}));
 }
 
 // The keys of the parameter save with a new company name.

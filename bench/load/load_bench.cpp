@@ -1,0 +1,85 @@
+// Load figures of the update program: a store of 999,998 vendors and 999,998 items is written,
+// then stupdt runs in-process on the in-memory screen, once for 20,000 lookups (half of them
+// of codes not on file) and once for 10,000 updates. Prints the time per lookup and per update
+// (each from the UPDATE MENU back to it, screens drawn) and the resident memory around them.
+#include <chrono>
+#include <cstdio>
+#include <random>
+#include <string>
+
+#include "tests/reliability/big_store.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Seconds since `start`.
+double seconds_since(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Runs stupdt once with `count` steps of keys made by `keys(n)`; returns the seconds taken
+// and fills the resident memory before and after.
+template <typename Keys>
+double run_steps(int count, Keys keys, long& rss_before, long& rss_after) {
+    pc::TextDisplay display;
+    int done = 0;
+    reliability::FeedingConsole console(display, [&](reliability::FeedingConsole& c) {
+        c.clear_sent();
+        if (done == count) return false;
+        c.type(keys(done++));
+        return true;
+    });
+    rss_before = reliability::resident_kb();
+    const Clock::time_point start = Clock::now();
+    reliability::run_stupdt(console);
+    const double took = seconds_since(start);
+    rss_after = reliability::resident_kb();
+    return took;
+}
+
+}  // namespace
+
+int main() {
+    testsupport::TempDir dir(true);
+    Clock::time_point start = Clock::now();
+    reliability::write_big_store(dir.path().string());
+    std::printf("store of %u vendors and %u items written in %.2f s\n", reliability::kBigRecords,
+                reliability::kBigRecords, seconds_since(start));
+
+    std::mt19937 random(8);
+    std::uniform_int_distribution<std::uint32_t> any(1, reliability::kBigRecords);
+    constexpr int kLookups = 20'000;
+    long before = 0, after = 0;
+    double took = run_steps(
+        kLookups,
+        [&](int n) {
+            const std::string code = reliability::big_code(any(random));
+            const bool on_file = n % 2 == 0;
+            const std::string asked = on_file ? code : code.substr(0, 7) + "5";
+            const std::string back = on_file ? "R\r" : "\rR\r";
+            return (n % 4 < 2 ? reliability::vendor_lookup_keys(asked)
+                              : reliability::item_lookup_keys(asked)) +
+                   back;
+        },
+        before, after);
+    std::printf(
+        "%d lookups (half not on file) in one run: %.1f us each; RSS %ld kB before, %ld kB after\n",
+        kLookups, took * 1e6 / kLookups, before, after);
+
+    constexpr int kUpdates = 10'000;
+    took = run_steps(
+        kUpdates,
+        [&](int n) {
+            const std::string code = reliability::big_code(any(random));
+            const std::string text =
+                "UPDATE " + reliability::digits(static_cast<std::uint64_t>(n), 5);
+            return n % 2 == 0 ? reliability::vendor_lookup_keys(code) + "\t\t" + text + "\rR\r"
+                              : reliability::item_lookup_keys(code) + "\t\t\t\t\t" + text + "\rR\r";
+        },
+        before, after);
+    std::printf("%d updates in one run: %.1f us each; RSS %ld kB before, %ld kB after\n", kUpdates,
+                took * 1e6 / kUpdates, before, after);
+    return 0;
+}
