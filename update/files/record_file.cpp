@@ -156,6 +156,9 @@ FileStatus replace_contents(const std::string& path, std::string_view bytes, int
     return status::kOk;
 }
 
+// What a relative slot holds.
+enum class Slot { Present, Empty, PastEnd, Damaged, Failed };
+
 }  // namespace
 
 // The state of an open file. The buffers are made at the first open and kept, so that reads
@@ -178,6 +181,24 @@ struct RecordFile::State {
     std::vector<char> buffer;
     off_t buffer_offset = 0;
     std::size_t buffer_length = 0;
+
+    // Reads the slot of L record bytes at `at` into `slot` and tells what it holds.
+    Slot read_slot(std::size_t L, off_t at) {
+        const ssize_t got = pread_full(fd, slot.data(), L + 2, at);
+        if (got < 0) return Slot::Failed;
+        if (got == 0) return Slot::PastEnd;
+        if (static_cast<std::size_t>(got) < L + 2) return Slot::Damaged;
+        const char m0 = slot[L], m1 = slot[L + 1];
+        if (m0 == '\0' && m1 == '\0') return Slot::Empty;
+        if (m0 == '\r' && m1 == '\n') return Slot::Present;
+        return Slot::Damaged;
+    }
+    // Puts a record followed by CR LF into `out`.
+    void put_line(std::span<const char> record) {
+        std::copy(record.begin(), record.end(), out.begin());
+        out[record.size()] = '\r';
+        out[record.size() + 1] = '\n';
+    }
 
     // The byte at `pos` of a line-sequential file: 0..255, -1 past the end, -2 on an error.
     int byte_at(off_t pos) {
@@ -266,15 +287,13 @@ FileStatus RecordFile::read_next(std::span<char> record) {
     if (organization_ == Organization::Relative) {
         for (std::uint32_t n = last_record_number_ + 1; n <= kMaxRecordNumber; ++n) {
             const off_t at = static_cast<off_t>(n - 1) * static_cast<off_t>(L + 2);
-            const ssize_t got = pread_full(s.fd, s.slot.data(), L + 2, at);
-            if (got < 0) return status_ = status::kPermanentError;
-            if (got == 0) break;
-            const char m0 = s.slot[L], m1 = s.slot[L + 1];
-            if (static_cast<std::size_t>(got) == L + 2 && m0 == '\0' && m1 == '\0') continue;
+            const Slot slot = s.read_slot(L, at);
+            if (slot == Slot::Failed) return status_ = status::kPermanentError;
+            if (slot == Slot::PastEnd) break;
+            if (slot == Slot::Empty) continue;
             last_record_number_ = n;
-            if (static_cast<std::size_t>(got) < L + 2 || m0 != '\r' || m1 != '\n') {
-                return status_ = status::kDamagedSlot;
-            }
+            // A damaged slot is reported; the next read goes on after it.
+            if (slot == Slot::Damaged) return status_ = status::kDamagedSlot;
             std::copy_n(s.slot.begin(), L, record.begin());
             s.have_read = true;
             return status_ = status::kOk;
@@ -341,6 +360,23 @@ FileStatus RecordFile::read_next(std::span<char> record) {
     return status_ = status::kOk;
 }
 
+// The status of a read or rewrite of a relative slot: 00 for a record, 23 for an empty slot
+// (also past the end of the file), 30 for a damaged slot or a failed read.
+static FileStatus slot_status(Slot slot) {
+    switch (slot) {
+        case Slot::Present:
+            return status::kOk;
+        case Slot::Empty:
+        case Slot::PastEnd:
+            return status::kNoRecord;
+        case Slot::Damaged:
+            return status::kDamagedSlot;
+        case Slot::Failed:
+            break;
+    }
+    return status::kPermanentError;
+}
+
 FileStatus RecordFile::read(std::uint32_t record_number, std::span<char> record) {
     if (!is_open() || state_->mode == OpenMode::Output || organization_ != Organization::Relative) {
         return status_ = status::kReadNotAllowed;
@@ -353,13 +389,7 @@ FileStatus RecordFile::read(std::uint32_t record_number, std::span<char> record)
     }
     const std::size_t L = record_length_;
     const off_t at = static_cast<off_t>(record_number - 1) * static_cast<off_t>(L + 2);
-    const ssize_t got = pread_full(s.fd, s.slot.data(), L + 2, at);
-    if (got < 0) return status_ = status::kPermanentError;
-    if (got == 0) return status_ = status::kNoRecord;  // past the end: an empty slot
-    if (static_cast<std::size_t>(got) < L + 2) return status_ = status::kDamagedSlot;
-    const char m0 = s.slot[L], m1 = s.slot[L + 1];
-    if (m0 == '\0' && m1 == '\0') return status_ = status::kNoRecord;
-    if (m0 != '\r' || m1 != '\n') return status_ = status::kDamagedSlot;
+    if (const FileStatus bad = slot_status(s.read_slot(L, at)); !bad.ok()) return status_ = bad;
     std::copy_n(s.slot.begin(), L, record.begin());
     last_record_number_ = record_number;
     s.at_end = false;
@@ -385,11 +415,9 @@ FileStatus RecordFile::write(std::span<const char> record) {
     std::size_t len = L;
     if (organization_ == Organization::LineSequential) {
         if (refused_line(record)) return status_ = status::kRecordRefused;
-        s.out[L] = '\r';
-        s.out[L + 1] = '\n';
         len = L + 2;
     }
-    std::copy(record.begin(), record.end(), s.out.begin());
+    s.put_line(record);
     const int err = pwrite_all(s.fd, s.out.data(), len, s.end);
     if (err != 0) {
         // No half record stays at the end of the file.
@@ -412,20 +440,14 @@ FileStatus RecordFile::write(std::uint32_t record_number, std::span<const char> 
     }
     const std::size_t L = record_length_;
     const off_t at = static_cast<off_t>(record_number - 1) * static_cast<off_t>(L + 2);
-    const ssize_t got = pread_full(s.fd, s.slot.data(), L + 2, at);
-    if (got < 0) return status_ = status::kPermanentError;
-    const bool whole = static_cast<std::size_t>(got) == L + 2;
-    if (got > 0 && !whole) return status_ = status::kDamagedSlot;
-    if (whole) {
-        const char m0 = s.slot[L], m1 = s.slot[L + 1];
-        if (m0 == '\r' && m1 == '\n') return status_ = status::kSlotOccupied;
-        if (m0 != '\0' || m1 != '\0') return status_ = status::kDamagedSlot;
-    }
+    const Slot slot = s.read_slot(L, at);
+    if (slot == Slot::Present) return status_ = status::kSlotOccupied;
+    if (slot == Slot::Damaged) return status_ = status::kDamagedSlot;
+    if (slot == Slot::Failed) return status_ = status::kPermanentError;
+    const bool whole = slot == Slot::Empty;
     struct stat st {};
     if (!whole && ::fstat(s.fd, &st) != 0) return status_ = status::kPermanentError;
-    std::copy(record.begin(), record.end(), s.out.begin());
-    s.out[L] = '\r';
-    s.out[L + 1] = '\n';
+    s.put_line(record);
     const int err = pwrite_all(s.fd, s.out.data(), L + 2, at);
     if (err != 0) {
         // Put the empty slot back as it was (or the file back to its old end).
@@ -453,16 +475,8 @@ FileStatus RecordFile::rewrite(std::uint32_t record_number, std::span<const char
     }
     const std::size_t L = record_length_;
     const off_t at = static_cast<off_t>(record_number - 1) * static_cast<off_t>(L + 2);
-    const ssize_t got = pread_full(s.fd, s.slot.data(), L + 2, at);
-    if (got < 0) return status_ = status::kPermanentError;
-    if (got == 0) return status_ = status::kNoRecord;
-    if (static_cast<std::size_t>(got) < L + 2) return status_ = status::kDamagedSlot;
-    const char m0 = s.slot[L], m1 = s.slot[L + 1];
-    if (m0 == '\0' && m1 == '\0') return status_ = status::kNoRecord;
-    if (m0 != '\r' || m1 != '\n') return status_ = status::kDamagedSlot;
-    std::copy(record.begin(), record.end(), s.out.begin());
-    s.out[L] = '\r';
-    s.out[L + 1] = '\n';
+    if (const FileStatus bad = slot_status(s.read_slot(L, at)); !bad.ok()) return status_ = bad;
+    s.put_line(record);
     // The whole slot in one positioned write; if it fails part way, the old slot goes back.
     const int err = pwrite_all(s.fd, s.out.data(), L + 2, at);
     if (err != 0) {
@@ -500,9 +514,7 @@ FileStatus RecordFile::rewrite(std::span<const char> record) {
     }
 
     // Line sequential.
-    std::copy(record.begin(), record.end(), s.out.begin());
-    s.out[L] = '\r';
-    s.out[L + 1] = '\n';
+    s.put_line(record);
     s.drop_buffer();
     if (s.last_line_length == L && s.last_line_end == 2) {
         // The stored line is exactly as long: one positioned write in place.
