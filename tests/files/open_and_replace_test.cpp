@@ -172,6 +172,17 @@ TEST_F(OpenAndReplace, ReplaceFileWritesEachOrganisation) {
     EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"F.DAT"});
 }
 
+TEST_F(OpenAndReplace, AFileReachedThroughALinkIsReplacedWhereTheLinkPoints) {
+    std::filesystem::create_directory(dir / "shared");
+    dir.write("shared/F.DAT", "old\r\n");
+    std::filesystem::create_symlink("shared/F.DAT", dir / "F.DAT");
+    EXPECT_EQ(
+        code(files::replace_file(path(), Organization::LineSequential, kLength, {"AAAAAAAAAA"})),
+        "00");
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "F.DAT"));
+    EXPECT_EQ(dir.read("shared/F.DAT"), "AAAAAAAAAA\r\n");
+}
+
 TEST_F(OpenAndReplace, ReplaceFileRefusesBadRecordsAndKeepsTheOldFile) {
     dir.write("F.DAT", "old\r\n");
     EXPECT_EQ(code(files::replace_file(path(), Organization::LineSequential, kLength,

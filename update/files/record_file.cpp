@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
@@ -103,11 +104,24 @@ void sync_directory(const std::string& dir) {
     ::close(fd);
 }
 
+// The file that a replace changes: a data file reached through a symbolic link is replaced
+// where the link points, so that the link (a store sharing its files) stays as it is.
+std::string replace_target(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (!real) return path;  // a dangling link is replaced by the new file
+    std::string target(real);
+    std::free(real);
+    return target;
+}
+
 // Makes `bytes` the whole contents of `path` at once: a temporary file in the same directory
 // is written, flushed and renamed over the old file, so the file is always either the old one
 // or the new one. With `keep_fd` the new file stays open (read and write) and its descriptor is
 // handed back.
-FileStatus replace_contents(const std::string& path, std::string_view bytes, int* keep_fd) {
+FileStatus replace_contents(const std::string& link_or_path, std::string_view bytes, int* keep_fd) {
+    const std::string path = replace_target(link_or_path);
     struct stat old {};
     bool existed = false;
     // Opening for writing without O_TRUNC checks the permission and leaves the file as it is.
