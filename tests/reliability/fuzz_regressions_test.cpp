@@ -5,8 +5,10 @@
 #include <string>
 
 #include "platform/display.h"
+#include "platform/memory_console.h"
 #include "platform/renderer.h"
 #include "tests/reliability/model_terminal.h"
+#include "update/screen/screen.h"
 
 namespace {
 
@@ -37,6 +39,21 @@ TEST(FuzzRegression, ModeSwitchOnAColourTerminalRepaintsInColour) {
     display.clear(0x1F);
     display.put(0, 0, 'A', 0x1F);
     EXPECT_EQ(render_and_compare(renderer, display, true, terminal), "");
+}
+
+// fuzz_screen_fields (a fault of the target, kept as a case): the keys may end in the middle
+// of an entry. The entry then ends with InputEnded, the field keeps its width and what was
+// typed so far; nothing is taken back (right-aligned) as ENTER would.
+TEST(FuzzRegression, InputEndingInsideANumericFieldEndsTheEntry) {
+    constexpr screen::Item layout[] = {screen::numeric(3, 10, 6, 0)};
+    pc::TextDisplay display;
+    pc::MemoryConsole console(display);
+    screen::Screen scr(console);
+    screen::Value values[1] = {{"ab\x01   "}};
+    console.type("7");
+    EXPECT_THROW(scr.show(layout, values), screen::InputEnded);
+    EXPECT_EQ(values[0].text, "7     ");
+    EXPECT_TRUE(values[0].typed);
 }
 
 }  // namespace

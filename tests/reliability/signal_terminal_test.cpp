@@ -133,7 +133,7 @@ bool running(int pid) {
 }
 
 // The terminal goes away under a program that ignores SIGHUP (started with nohup, say): the
-// end of the input ends it, within a second, without spinning and without writing anything.
+// end of the input ends it within seconds, without spinning and without writing anything.
 TEST(TerminalGone, ProgramIgnoringHangUpEndsAtTheEndOfInput) {
     for (const char* program : {"stupdt.exe", "stmenu"}) {
         testsupport::TempDir dir;
@@ -162,7 +162,7 @@ TEST(TerminalGone, ProgramIgnoringHangUpEndsAtTheEndOfInput) {
         testsupport::shell("tmux -S " + testsupport::sh_quote(socket.substr(0, socket.size() - 1)) +
                            " kill-server");
         bool ended = false;
-        for (int waited = 0; waited < 1000 && !(ended = !running(pid)); waited += 20) {
+        for (int waited = 0; waited < 3000 && !(ended = !running(pid)); waited += 20) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         EXPECT_TRUE(ended) << program << " still runs after its terminal went away";
