@@ -104,6 +104,27 @@ void sync_directory(const std::string& dir) {
     ::close(fd);
 }
 
+// Gives a new temporary name beside `path` ("NAME.tmp<pid>.<n>"): a new empty file opened for
+// reading and writing when `unnamed_fd` is -1, else a link to the unnamed file of that
+// descriptor. Returns the descriptor (or `unnamed_fd`), -1 with errno on failure.
+int open_temporary(const std::string& path, int unnamed_fd, std::string& temp) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temp = path + ".tmp" + std::to_string(::getpid()) + "." + std::to_string(attempt);
+        if (unnamed_fd < 0) {
+            const int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd >= 0 || errno != EEXIST) return fd;
+        } else {
+            const std::string proc = "/proc/self/fd/" + std::to_string(unnamed_fd);
+            if (::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+                return unnamed_fd;
+            }
+            if (errno != EEXIST) return -1;
+        }
+    }
+    errno = EEXIST;
+    return -1;
+}
+
 // The file that a replace changes: a data file reached through a symbolic link is replaced
 // where the link points, so that the link (a store sharing its files) stays as it is.
 std::string replace_target(const std::string& path) {
@@ -133,12 +154,18 @@ FileStatus replace_contents(const std::string& link_or_path, std::string_view by
         return open_failure(errno, OpenMode::Output);
     }
 
+    // Where the file system allows it the new file is made without a name (O_TMPFILE) and
+    // named only once it is complete, so a kill while it is written leaves nothing behind;
+    // elsewhere it is a named temporary file from the start.
     std::string temp;
+    bool named = false;
     int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = path + ".tmp" + std::to_string(::getpid()) + "." + std::to_string(attempt);
-        fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) break;
+    if (::access("/proc/self/fd", F_OK) == 0) {
+        fd = ::open(directory_of(path).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    }
+    if (fd < 0) {
+        fd = open_temporary(path, -1, temp);
+        named = fd >= 0;
     }
     if (fd < 0) {
         const int err = errno;
@@ -154,10 +181,14 @@ FileStatus replace_contents(const std::string& link_or_path, std::string_view by
     }
     int err = pwrite_all(fd, bytes.data(), bytes.size(), 0);
     if (err == 0 && ::fsync(fd) != 0) err = errno;
+    if (err == 0 && !named) {
+        if (open_temporary(path, fd, temp) < 0) err = errno;
+        named = err == 0;
+    }
     if (err == 0 && ::rename(temp.c_str(), path.c_str()) != 0) err = errno;
     if (err != 0) {
         ::close(fd);
-        ::unlink(temp.c_str());
+        if (named) ::unlink(temp.c_str());
         if (err == EACCES || err == EPERM) return status::kNoPermission;
         return write_failure(err);
     }
