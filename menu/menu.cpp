@@ -90,9 +90,8 @@ void StartProgram(const MenuProgram& program) {
         EndMenu();
         return;
     }
-    // Around the prompt the terminal still shows what the program left there, which the menu
-    // never drew: forget it, so that the menu's clear of the screen reaches the terminal.
-    console.mark_unknown();
+    // The terminal still shows what the program left around the prompt; the renderer sends the
+    // menu's clear of the screen as a real clear, which takes it away.
     DrawMenu();
 }
 

@@ -80,14 +80,14 @@ Renderer::Renderer() {
 }
 
 void Renderer::mark_unknown() {
-    unknown_ = true;
+    unknown_ = stale_ = true;
 }
 
 void Renderer::assume_shown(const TextDisplay& display) {
     const Cell* cells = display.visible();
     for (int i = 0; i < kCells; ++i) known_[i] = shown(cells[i]);
     seen_clears_ = display.clears();
-    unknown_ = true;
+    unknown_ = stale_ = true;
 }
 
 void Renderer::force_repaint() {
@@ -164,6 +164,7 @@ void Renderer::send_clear(std::uint8_t attr, std::string& out) {
     set_attr(attr, out);
     out += "\x1b[2J";
     std::fill(std::begin(known_), std::end(known_), make_cell(' ', attr));
+    stale_ = false;
 }
 
 void Renderer::render(const TextDisplay& display, bool colour, std::string& out) {
@@ -175,7 +176,7 @@ void Renderer::render(const TextDisplay& display, bool colour, std::string& out)
         if (cur_shape_ >= 0) repaint_ = true;
     }
     if (unknown_ || repaint_) cur_row_ = cur_col_ = cur_style_ = cur_shape_ = -1;
-    if (repaint_ || (unknown_ && display.clears() != seen_clears_))
+    if (repaint_ || (stale_ && display.clears() != seen_clears_))
         send_clear(display.last_clear_attr(), out);
 
     const Cell* cells = display.visible();

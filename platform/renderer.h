@@ -39,7 +39,12 @@ class Renderer {
 
     // Kept as plain members so that a render never allocates beyond its output.
     Cell known_[kCells];
+    // Cursor and attribute of the terminal not known: the next render sends them absolutely.
     bool unknown_ = true;
+    // The terminal may show cells other than the copy (the shell's text before start-up, a
+    // child's last screen): stays so until a real clear has been sent, so that the next
+    // whole-screen clear of the display, after however many renders, is sent as one.
+    bool stale_ = true;
     bool repaint_ = false;
     bool mono_ = false;
     unsigned long seen_clears_ = 0;

@@ -143,6 +143,21 @@ TEST_F(RendererTest, AfterMarkUnknownAWholeClearIsARealClear) {
     EXPECT_EQ(flush(), "\x1b[0;97;40m\x1b[2J\x1b[3;4H\x1b[44mnew\x1b[?25l");
 }
 
+TEST_F(RendererTest, AfterMarkUnknownTheNextClearIsRealEvenAfterOtherRenders) {
+    // A child's last screen is on the terminal; the return prompt is drawn over it and sent,
+    // then the menu clears and draws itself: that clear must still be sent as a real one.
+    console.mark_unknown();
+    text(24, 20, "prompt", 0x0F);
+    flush();
+    display.scroll_up(0x0F, 0, 0, 24, 79, 0);  // ClrScr
+    text(2, 3, "menu", 0x1F);
+    const std::string out = flush();
+    EXPECT_NE(out.find("\x1b[2J"), std::string::npos) << out;
+    // Once a real clear was sent, later clears are cell differences again.
+    display.scroll_up(0x0F, 0, 0, 24, 79, 0);
+    EXPECT_EQ(flush().find("\x1b[2J"), std::string::npos);
+}
+
 TEST_F(RendererTest, CellsDrawnBeforeTheMarkAreNotLost) {
     text(6, 0, "drawn", 0x1F);  // not flushed yet
     console.mark_unknown();
