@@ -3,7 +3,6 @@
 // the screen taken each time the program waits for a chosen key.
 #pragma once
 
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -21,6 +20,7 @@
 #include "platform/display.h"
 #include "platform/keys.h"
 #include "platform/memory_console.h"
+#include "tests/support/child.h"
 #include "tests/support/temp_dir.h"
 #include "update/program.h"
 
@@ -112,32 +112,7 @@ inline std::string padded(std::string_view text, std::size_t length) {
     return out;
 }
 
-// Runs `body` in a forked child that has become the unprivileged user "nobody" (65534), so
-// that permission bits apply; returns the text the child produced, or a note of what failed.
-inline std::string as_nobody(const std::function<std::string()>& body) {
-    int fds[2];
-    if (::pipe(fds) != 0) return "pipe failed";
-    const pid_t pid = ::fork();
-    if (pid < 0) return "fork failed";
-    if (pid == 0) {
-        ::close(fds[0]);
-        std::string result = "could not become nobody";
-        if (::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0) {
-            result = body();
-        }
-        const ssize_t n = ::write(fds[1], result.data(), result.size());
-        ::_exit(n == static_cast<ssize_t>(result.size()) ? 0 : 1);
-    }
-    ::close(fds[1]);
-    std::string result;
-    char buf[4096];
-    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) result.append(buf, n);
-    ::close(fds[0]);
-    int wstatus = 0;
-    ::waitpid(pid, &wstatus, 0);
-    if (!WIFEXITED(wstatus) || WEXITSTATUS(wstatus) != 0) return "child failed: " + result;
-    return result;
-}
+using testsupport::as_nobody;
 
 // The store directory as the current one, the console, and the run of stupdt on it.
 class UpdateFlow : public ::testing::Test {

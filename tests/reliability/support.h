@@ -29,62 +29,15 @@
 
 #include "platform/display.h"
 #include "platform/memory_console.h"
+#include "tests/support/child.h"
 #include "update/files/records.h"
 #include "update/program.h"
 
 namespace reliability {
 
-// How a child ran: its exit status (or the signal that ended it) and what it reported.
-struct ChildResult {
-    int exit_code = -1;  // -1 when it did not exit normally
-    int signal = 0;      // the signal that ended it, 0 for none
-    std::string report;
-};
-
-// What the child is set up with before the body runs.
-struct ChildSetup {
-    long file_size_limit = -1;  // RLIMIT_FSIZE in bytes, SIGXFSZ ignored; -1 for none
-    bool unprivileged = false;  // drop to uid/gid 65534 ("nobody")
-};
-
-// Runs `body` in a forked child; the text it returns is the report. The child leaves with
-// _exit, so nothing of the test framework runs twice.
-inline ChildResult in_child(const std::function<std::string()>& body, ChildSetup setup = {}) {
-    int fds[2];
-    if (::pipe(fds) != 0) return {};
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(fds[0]);
-        if (setup.unprivileged) {
-            if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
-                _exit(90);
-        }
-        if (setup.file_size_limit >= 0) {
-            ::signal(SIGXFSZ, SIG_IGN);
-            const rlimit limit{static_cast<rlim_t>(setup.file_size_limit),
-                               static_cast<rlim_t>(setup.file_size_limit)};
-            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(91);
-        }
-        const std::string report = body();
-        for (std::size_t done = 0; done < report.size();) {
-            const ssize_t n = ::write(fds[1], report.data() + done, report.size() - done);
-            if (n <= 0) _exit(92);
-            done += static_cast<std::size_t>(n);
-        }
-        _exit(0);
-    }
-    ::close(fds[1]);
-    ChildResult result;
-    char buf[4096];
-    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;)
-        result.report.append(buf, static_cast<std::size_t>(n));
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
-    return result;
-}
+using testsupport::ChildResult;
+using testsupport::ChildSetup;
+using testsupport::in_child;
 
 // The bytes of a file ("" when it is missing).
 inline std::string read_file(const std::string& path) {

@@ -1,0 +1,83 @@
+// Running a piece of a test in a forked child: as the unprivileged user "nobody" (the tests
+// run as root, who writes through permission bits) or under a file size limit (a full disk),
+// and reading back what it reported.
+#pragma once
+
+#include <grp.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+
+namespace testsupport {
+
+// How a child ran: its exit status (or the signal that ended it) and what it reported.
+struct ChildResult {
+    int exit_code = -1;  // -1 when it did not exit normally
+    int signal = 0;      // the signal that ended it, 0 for none
+    std::string report;
+};
+
+// What the child is set up with before the body runs.
+struct ChildSetup {
+    long file_size_limit = -1;  // RLIMIT_FSIZE in bytes, SIGXFSZ ignored; -1 for none
+    bool unprivileged = false;  // drop to uid/gid 65534 ("nobody")
+};
+
+// In a child: becomes the unprivileged user "nobody" (65534), so that permission bits apply.
+inline bool become_nobody() {
+    return ::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0 &&
+           ::geteuid() == 65534;
+}
+
+// Runs `body` in a forked child; the text it returns is the report. The child leaves with
+// _exit, so nothing of the test framework runs twice. Exit codes 90 and 91 mean the setup
+// failed (privileges, file size limit), 92 that the report could not be sent.
+inline ChildResult in_child(const std::function<std::string()>& body, ChildSetup setup = {}) {
+    int fds[2];
+    if (::pipe(fds) != 0) return {};
+    const pid_t pid = ::fork();
+    if (pid < 0) return {};
+    if (pid == 0) {
+        ::close(fds[0]);
+        if (setup.unprivileged && !become_nobody()) _exit(90);
+        if (setup.file_size_limit >= 0) {
+            ::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{static_cast<rlim_t>(setup.file_size_limit),
+                               static_cast<rlim_t>(setup.file_size_limit)};
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(91);
+        }
+        const std::string report = body();
+        for (std::size_t done = 0; done < report.size();) {
+            const ssize_t n = ::write(fds[1], report.data() + done, report.size() - done);
+            if (n <= 0) _exit(92);
+            done += static_cast<std::size_t>(n);
+        }
+        _exit(0);
+    }
+    ::close(fds[1]);
+    ChildResult result;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;)
+        result.report.append(buf, static_cast<std::size_t>(n));
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+    return result;
+}
+
+// The report of a child that ran `body` as "nobody", or a note of what failed.
+inline std::string as_nobody(const std::function<std::string()>& body) {
+    const ChildResult r = in_child(body, ChildSetup{.unprivileged = true});
+    if (r.signal != 0) return "child killed by signal " + std::to_string(r.signal);
+    if (r.exit_code == 90) return "could not become nobody";
+    if (r.exit_code != 0) return "child failed: " + r.report;
+    return r.report;
+}
+
+}  // namespace testsupport
