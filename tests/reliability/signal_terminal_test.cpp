@@ -143,10 +143,15 @@ TEST(TerminalGone, ProgramIgnoringHangUpEndsAtTheEndOfInput) {
         for (const std::string& name : reliability::directory_names(root))
             before[name] = dir.read(name);
         const std::string pid_file = root + ".pid";
+        // In the sanitizer build the leak check at exit is turned off for this program: it
+        // stops the process's threads with ptrace, and in a process that lost its terminal
+        // on a loaded machine that was seen to spin for more than 30 seconds (the in-process
+        // tests check for leaks).
         testsupport::Tmux tmux(
             root,
             "sh -c " + testsupport::sh_quote(
-                           "trap '' HUP; echo $$ > " + testsupport::sh_quote(pid_file) + "; exec " +
+                           "trap '' HUP; export ASAN_OPTIONS=detect_leaks=0; echo $$ > " +
+                           testsupport::sh_quote(pid_file) + "; exec " +
                            testsupport::sh_quote(std::string(ZORVA_BINARY_DIR "/bin/") + program)));
         ASSERT_TRUE(tmux.wait_for("MENU")) << tmux.capture();
         if (std::string(program) == "stupdt.exe") {
@@ -161,8 +166,11 @@ TEST(TerminalGone, ProgramIgnoringHangUpEndsAtTheEndOfInput) {
         const std::string socket = tmux.format("#{socket_path}");
         testsupport::shell("tmux -S " + testsupport::sh_quote(socket.substr(0, socket.size() - 1)) +
                            " kill-server");
+        // The program sees the end of its input at once and ends within tens of milliseconds;
+        // the limit leaves room for a loaded machine. A program spinning on a dead terminal
+        // would not end at all.
         bool ended = false;
-        for (int waited = 0; waited < 3000 && !(ended = !running(pid)); waited += 20) {
+        for (int waited = 0; waited < 10000 && !(ended = !running(pid)); waited += 20) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         EXPECT_TRUE(ended) << program << " still runs after its terminal went away";
