@@ -13,37 +13,14 @@ namespace stupdt {
 namespace {
 
 using screen::alnum;
-using screen::glyph_count;
 using screen::hi;
 using screen::lit;
 
-// ---- The UPDATE MENU: a frame from row 4 to 20, columns 11 to 65, each row written from
-// column 10 to 66 with a blank on each side; the selection field at row 6, column 25 ----
-constexpr std::string_view kMenuTop = " ╔═════════════════════════════════════════════════════╗ ";
-constexpr std::string_view kMenuSide = " ║                                                     ║ ";
-constexpr std::string_view kMenuBottom =
-    " ╚═════════════════════════════════════════════════════╝ ";
-static_assert(glyph_count(kMenuTop) == 57 && glyph_count(kMenuSide) == 57 &&
-              glyph_count(kMenuBottom) == 57);
+// ---- The UPDATE MENU: a frame from row 4 to 20, columns 11 to 65 (columns 10 and 66 beside
+// it stay blank on the cleared screen); the selection field at row 6, column 25 ----
 
 constexpr screen::Item kUpdateMenu[] = {
-    lit(4, 10, kMenuTop),
-    lit(5, 10, kMenuSide),
-    lit(6, 10, kMenuSide),
-    lit(7, 10, kMenuSide),
-    lit(8, 10, kMenuSide),
-    lit(9, 10, kMenuSide),
-    lit(10, 10, kMenuSide),
-    lit(11, 10, kMenuSide),
-    lit(12, 10, kMenuSide),
-    lit(13, 10, kMenuSide),
-    lit(14, 10, kMenuSide),
-    lit(15, 10, kMenuSide),
-    lit(16, 10, kMenuSide),
-    lit(17, 10, kMenuSide),
-    lit(18, 10, kMenuSide),
-    lit(19, 10, kMenuSide),
-    lit(20, 10, kMenuBottom),
+    screen::frame(4, 11, 20, 65),
     lit(6, 14, "Selection ["),
     alnum(6, 25, 1, 0),  // MENU-SELECTION
     lit(6, 26, "]"),
@@ -69,20 +46,12 @@ constexpr screen::Item kUpdateMenu[] = {
 };
 
 // ---- Message boxes: a frame from row 8 to 17, columns 14 to 65 ----
-constexpr std::string_view kBoxTop = "╔══════════════════════════════════════════════════╗";
-constexpr std::string_view kBoxSide = "║                                                  ║";
-constexpr std::string_view kBoxBottom = "╚══════════════════════════════════════════════════╝";
-static_assert(glyph_count(kBoxTop) == 52 && glyph_count(kBoxSide) == 52 &&
-              glyph_count(kBoxBottom) == 52);
 // The frame followed by the box's own items.
 template <std::size_t N>
-constexpr std::array<screen::Item, 10 + N> boxed(const screen::Item (&inside)[N]) {
-    std::array<screen::Item, 10 + N> out{};
-    out[0] = lit(8, 14, kBoxTop);
-    for (int row = 9; row <= 16; ++row)
-        out[static_cast<std::size_t>(row - 8)] = lit(row, 14, kBoxSide);
-    out[9] = lit(17, 14, kBoxBottom);
-    for (std::size_t i = 0; i < N; ++i) out[10 + i] = inside[i];
+constexpr std::array<screen::Item, 1 + N> boxed(const screen::Item (&inside)[N]) {
+    std::array<screen::Item, 1 + N> out{};
+    out[0] = screen::frame(8, 14, 17, 65);
+    for (std::size_t i = 0; i < N; ++i) out[1 + i] = inside[i];
     return out;
 }
 

@@ -36,34 +36,8 @@ enum ParameterField {
     kParameterFields
 };
 
-constexpr std::string_view kParTop =
-    "╔═══════════════════════════════════════════════════════════════════╗";
-constexpr std::string_view kParSide =
-    "║                                                                   ║";
-constexpr std::string_view kParBottom =
-    "╚═══════════════════════════════════════════════════════════════════╝";
-static_assert(screen::glyph_count(kParTop) == 69 && screen::glyph_count(kParSide) == 69 &&
-              screen::glyph_count(kParBottom) == 69);
-
 constexpr screen::Item kParameterScreen[] = {
-    lit(3, 6, kParTop),
-    lit(4, 6, kParSide),
-    lit(5, 6, kParSide),
-    lit(6, 6, kParSide),
-    lit(7, 6, kParSide),
-    lit(8, 6, kParSide),
-    lit(9, 6, kParSide),
-    lit(10, 6, kParSide),
-    lit(11, 6, kParSide),
-    lit(12, 6, kParSide),
-    lit(13, 6, kParSide),
-    lit(14, 6, kParSide),
-    lit(15, 6, kParSide),
-    lit(16, 6, kParSide),
-    lit(17, 6, kParSide),
-    lit(18, 6, kParSide),
-    lit(19, 6, kParSide),
-    lit(20, 6, kParBottom),
+    screen::frame(3, 6, 20, 74),
 
     lit(4, 7, "["),
     alnum(4, 8, 1, kParReturn),
@@ -123,33 +97,8 @@ constexpr screen::Item kParameterScreen[] = {
 // ---- The company screen: a double frame 73 wide on rows 4 to 20 from column 4 ----
 enum CompanyField { kCoReturn, kCoName, kCoAddress, kCoCity, kCoPhone, kCoEnter, kCompanyFields };
 
-constexpr std::string_view kCoTop =
-    "╔═══════════════════════════════════════════════════════════════════════╗";
-constexpr std::string_view kCoSide =
-    "║                                                                       ║";
-constexpr std::string_view kCoBottom =
-    "╚═══════════════════════════════════════════════════════════════════════╝";
-static_assert(screen::glyph_count(kCoTop) == 73 && screen::glyph_count(kCoSide) == 73 &&
-              screen::glyph_count(kCoBottom) == 73);
-
 constexpr screen::Item kCompanyScreen[] = {
-    lit(4, 4, kCoTop),
-    lit(5, 4, kCoSide),
-    lit(6, 4, kCoSide),
-    lit(7, 4, kCoSide),
-    lit(8, 4, kCoSide),
-    lit(9, 4, kCoSide),
-    lit(10, 4, kCoSide),
-    lit(11, 4, kCoSide),
-    lit(12, 4, kCoSide),
-    lit(13, 4, kCoSide),
-    lit(14, 4, kCoSide),
-    lit(15, 4, kCoSide),
-    lit(16, 4, kCoSide),
-    lit(17, 4, kCoSide),
-    lit(18, 4, kCoSide),
-    lit(19, 4, kCoSide),
-    lit(20, 4, kCoBottom),
+    screen::frame(4, 4, 20, 76),
 
     lit(5, 7, "Complete this Screen"),
     hi(5, 28, "ONLY"),
@@ -188,23 +137,9 @@ constexpr screen::Item kCompanyScreen[] = {
 };
 
 // ---- The invalid-entry box: a double frame 43 wide on rows 7 to 16 from column 17 ----
-constexpr std::string_view kBoxTop = "╔═════════════════════════════════════════╗";
-constexpr std::string_view kBoxSide = "║                                         ║";
-constexpr std::string_view kBoxBottom = "╚═════════════════════════════════════════╝";
-static_assert(screen::glyph_count(kBoxTop) == 43 && screen::glyph_count(kBoxSide) == 43 &&
-              screen::glyph_count(kBoxBottom) == 43);
 
 constexpr screen::Item kInvalidEntryBox[] = {
-    lit(7, 17, kBoxTop),
-    lit(8, 17, kBoxSide),
-    lit(9, 17, kBoxSide),
-    lit(10, 17, kBoxSide),
-    lit(11, 17, kBoxSide),
-    lit(12, 17, kBoxSide),
-    lit(13, 17, kBoxSide),
-    lit(14, 17, kBoxSide),
-    lit(15, 17, kBoxSide),
-    lit(16, 17, kBoxBottom),
+    screen::frame(7, 17, 16, 59),
 
     lit(9, 20, "Invalid Character in the ENTER field."),
     lit(11, 25, "Check the data and resubmit."),

@@ -18,21 +18,8 @@ using screen::numeric;
 // ---- The staff request screen: a double frame 48 wide on rows 7 to 14 from column 18 ----
 enum RequestField { kReqReturn, kReqId, kRequestFields };
 
-constexpr std::string_view kRequestTop = "╔══════════════════════════════════════════════╗";
-constexpr std::string_view kRequestSide = "║                                              ║";
-constexpr std::string_view kRequestBottom = "╚══════════════════════════════════════════════╝";
-static_assert(screen::glyph_count(kRequestTop) == 48 && screen::glyph_count(kRequestSide) == 48 &&
-              screen::glyph_count(kRequestBottom) == 48);
-
 constexpr screen::Item kRequestScreen[] = {
-    lit(7, 18, kRequestTop),
-    lit(8, 18, kRequestSide),
-    lit(9, 18, kRequestSide),
-    lit(10, 18, kRequestSide),
-    lit(11, 18, kRequestSide),
-    lit(12, 18, kRequestSide),
-    lit(13, 18, kRequestSide),
-    lit(14, 18, kRequestBottom),
+    screen::frame(7, 18, 14, 65),
 
     hi(8, 20, "                   "),
     hi(8, 41, "   "),
@@ -53,16 +40,7 @@ constexpr screen::Item kRequestScreen[] = {
 enum UpdateField { kUpdId, kUpdFirst, kUpdLast, kUpdateFields };
 
 constexpr screen::Item kUpdateScreen[] = {
-    lit(6, 15, kRequestTop),
-    lit(7, 15, kRequestSide),
-    lit(8, 15, kRequestSide),
-    lit(9, 15, kRequestSide),
-    lit(10, 15, kRequestSide),
-    lit(11, 15, kRequestSide),
-    lit(12, 15, kRequestSide),
-    lit(13, 15, kRequestSide),
-    lit(14, 15, kRequestSide),
-    lit(15, 15, kRequestBottom),
+    screen::frame(6, 15, 15, 62),
 
     hi(7, 30, "           "),
     lit(7, 41, "UPDATE STAFF RECORDS"),
@@ -79,22 +57,13 @@ constexpr screen::Item kUpdateScreen[] = {
 };
 
 // ---- The not-found box: a double frame 44 wide on rows 10 to 18 from column 20 ----
-constexpr std::string_view kMissingTop = "╔══════════════════════════════════════════╗";
-constexpr std::string_view kMissingSide = "║                                          ║";
-constexpr std::string_view kMissingBottom = "╚══════════════════════════════════════════╝";
-static_assert(screen::glyph_count(kMissingTop) == 44 && screen::glyph_count(kMissingSide) == 44 &&
-              screen::glyph_count(kMissingBottom) == 44);
 
 constexpr screen::Item kNotFoundBox[] = {
-    lit(10, 20, kMissingTop),     lit(11, 20, kMissingSide),
-    lit(12, 20, kMissingSide),    lit(13, 20, kMissingSide),
-    lit(14, 20, kMissingSide),    lit(15, 20, kMissingSide),
-    lit(16, 20, kMissingSide),    lit(17, 20, kMissingSide),
-    lit(18, 20, kMissingBottom),
+    screen::frame(10, 20, 18, 63),
 
-    lit(12, 28, "Personal ID"),   alnum(12, 40, 3, 0),
-    lit(12, 44, "not found."),    lit(14, 24, "Verify the number before reentering."),
-    lit(16, 29, "Press "),        hi(16, 35, "ENTER"),
+    lit(12, 28, "Personal ID"),    alnum(12, 40, 3, 0),
+    lit(12, 44, "not found."),     lit(14, 24, "Verify the number before reentering."),
+    lit(16, 29, "Press "),         hi(16, 35, "ENTER"),
     lit(16, 40, " to continue."),
 };
 

@@ -66,6 +66,25 @@ TEST_F(ScreenTest, DisplayFitsEveryValueToItsFieldWidth) {
     EXPECT_EQ(values[1].text, "X");
 }
 
+TEST_F(ScreenTest, AFrameItemDrawsADoubleLineBoxWithABlankInsideUnderTheItemsAfterIt) {
+    constexpr screen::Item kFramed[] = {
+        screen::frame(2, 3, 5, 10), screen::lit(3, 5, "ab"),
+        screen::frame(24, 75, 25, 80),  // the bottom-right corner, no inside row
+    };
+    scr.text(4, 6, "OLD");
+    scr.display(kFramed, {});
+    const Picture expected = Picture()
+                                 .at(2, 3, "╔══════╗")
+                                 .at(3, 3, "║ ab   ║")
+                                 .at(4, 3, "║      ║")
+                                 .at(5, 3, "╚══════╝")
+                                 .at(24, 75, "╔════╗")
+                                 .at(25, 75, "╚════╝");
+    EXPECT_EQ(console.screen_text(), expected.text());
+    // The frame is in the normal attribute (row 3 of the screen, 0-based 2).
+    EXPECT_EQ(console.row_attrs(2), attrs_all("07"));
+}
+
 TEST_F(ScreenTest, ClearBlanksEveryCellInTheNormalAttribute) {
     for (int row = 1; row <= 25; ++row) scr.text(row, 1, std::string(80, 'x'), true);
     scr.clear();

@@ -201,6 +201,12 @@ FileStatus replace_contents(const std::string& link_or_path, std::string_view by
     return status::kOk;
 }
 
+// Where relative slot `n` (from 1) of records of length L starts: each slot is the record
+// and its two marker bytes.
+off_t slot_offset(std::uint32_t n, std::size_t L) {
+    return static_cast<off_t>(n - 1) * static_cast<off_t>(L + 2);
+}
+
 // What a relative slot holds.
 enum class Slot { Present, Empty, PastEnd, Damaged, Failed };
 
@@ -331,7 +337,7 @@ FileStatus RecordFile::read_next(std::span<char> record) {
 
     if (organization_ == Organization::Relative) {
         for (std::uint32_t n = last_record_number_ + 1; n <= kMaxRecordNumber; ++n) {
-            const off_t at = static_cast<off_t>(n - 1) * static_cast<off_t>(L + 2);
+            const off_t at = slot_offset(n, L);
             const Slot slot = s.read_slot(L, at);
             if (slot == Slot::Failed) return status_ = status::kPermanentError;
             if (slot == Slot::PastEnd) break;
@@ -422,18 +428,28 @@ static FileStatus slot_status(Slot slot) {
     return status::kPermanentError;
 }
 
+// Checks a record buffer and a record number for an operation on one relative slot: 44 for a
+// buffer that is not the record length, 24 for a number outside 1 to 999,999; else 00, and
+// `at` is where the slot starts.
+static FileStatus locate_slot(std::size_t size, std::size_t L, std::uint32_t number, off_t& at) {
+    if (size != L) return status::kWrongLength;
+    if (number < 1 || number > kMaxRecordNumber) return status::kBadRecordNumber;
+    at = slot_offset(number, L);
+    return status::kOk;
+}
+
 FileStatus RecordFile::read(std::uint32_t record_number, std::span<char> record) {
     if (!is_open() || state_->mode == OpenMode::Output || organization_ != Organization::Relative) {
         return status_ = status::kReadNotAllowed;
     }
     State& s = *state_;
     s.have_read = false;
-    if (record.size() != record_length_) return status_ = status::kWrongLength;
-    if (record_number < 1 || record_number > kMaxRecordNumber) {
-        return status_ = status::kBadRecordNumber;
+    off_t at = 0;
+    if (const FileStatus bad = locate_slot(record.size(), record_length_, record_number, at);
+        !bad.ok()) {
+        return status_ = bad;
     }
     const std::size_t L = record_length_;
-    const off_t at = static_cast<off_t>(record_number - 1) * static_cast<off_t>(L + 2);
     if (const FileStatus bad = slot_status(s.read_slot(L, at)); !bad.ok()) return status_ = bad;
     std::copy_n(s.slot.begin(), L, record.begin());
     last_record_number_ = record_number;
@@ -479,12 +495,12 @@ FileStatus RecordFile::write(std::uint32_t record_number, std::span<const char> 
     }
     State& s = *state_;
     s.have_read = false;
-    if (record.size() != record_length_) return status_ = status::kWrongLength;
-    if (record_number < 1 || record_number > kMaxRecordNumber) {
-        return status_ = status::kBadRecordNumber;
+    off_t at = 0;
+    if (const FileStatus bad = locate_slot(record.size(), record_length_, record_number, at);
+        !bad.ok()) {
+        return status_ = bad;
     }
     const std::size_t L = record_length_;
-    const off_t at = static_cast<off_t>(record_number - 1) * static_cast<off_t>(L + 2);
     const Slot slot = s.read_slot(L, at);
     if (slot == Slot::Present) return status_ = status::kSlotOccupied;
     if (slot == Slot::Damaged) return status_ = status::kDamagedSlot;
@@ -514,12 +530,12 @@ FileStatus RecordFile::rewrite(std::uint32_t record_number, std::span<const char
     }
     State& s = *state_;
     s.have_read = false;
-    if (record.size() != record_length_) return status_ = status::kWrongLength;
-    if (record_number < 1 || record_number > kMaxRecordNumber) {
-        return status_ = status::kBadRecordNumber;
+    off_t at = 0;
+    if (const FileStatus bad = locate_slot(record.size(), record_length_, record_number, at);
+        !bad.ok()) {
+        return status_ = bad;
     }
     const std::size_t L = record_length_;
-    const off_t at = static_cast<off_t>(record_number - 1) * static_cast<off_t>(L + 2);
     if (const FileStatus bad = slot_status(s.read_slot(L, at)); !bad.ok()) return status_ = bad;
     s.put_line(record);
     // The whole slot in one positioned write; if it fails part way, the old slot goes back.

@@ -152,6 +152,10 @@ void Screen::bytes(int row, int col, std::string_view cp437, bool highlight) {
 void Screen::display(Layout layout, std::span<const Value> values) {
     clear();
     for (const Item& item : layout) {
+        if (item.is_frame) {
+            draw_frame(item);
+            continue;
+        }
         if (!item.is_field) {
             text(item.row, item.col, item.text, item.highlight);
             continue;
@@ -163,6 +167,16 @@ void Screen::display(Layout layout, std::span<const Value> values) {
         fit(shown, item.width);
         bytes(item.row, item.col, shown);
     }
+}
+
+void Screen::draw_frame(const Item& item) {
+    const int inside = item.right - item.col - 1;
+    if (inside < 0 || item.bottom <= item.row) return;
+    text(item.row, item.col, frame_line("╔", "═", inside, "╗"));
+    for (int row = item.row + 1; row < item.bottom; ++row) {
+        text(row, item.col, frame_line("║", " ", inside, "║"));
+    }
+    text(item.bottom, item.col, frame_line("╚", "═", inside, "╝"));
 }
 
 void Screen::draw_field(const Item& item, const Value& value, int pos) {

@@ -34,6 +34,11 @@ struct Item {
     FieldKind kind = FieldKind::Alphanumeric;
     int width = 0;
     int field = -1;  // index of the field's value in the values given to accept()
+    // A double-line frame from (row, col) to (bottom, right), both corners included, its inside
+    // blank, in the normal attribute.
+    bool is_frame = false;
+    int bottom = 0;
+    int right = 0;
 };
 
 constexpr Item lit(int row, int col, std::string_view text) {
@@ -52,6 +57,10 @@ constexpr Item edited(int row, int col, int width, int field) {
     return Item{row, col, {}, false, true, FieldKind::NumericEdited, width, field};
 }
 
+constexpr Item frame(int top, int left, int bottom, int right) {
+    return Item{top, left, {}, false, false, FieldKind::Alphanumeric, 0, -1, true, bottom, right};
+}
+
 // A layout: its items in order; the fields are entered in the order they appear.
 using Layout = std::span<const Item>;
 
@@ -63,7 +72,9 @@ struct Value {
 };
 
 // The character of a one-character field (a blank if the field came back empty).
-inline char flag_of(const Value& value) { return value.text.empty() ? ' ' : value.text[0]; }
+inline char flag_of(const Value& value) {
+    return value.text.empty() ? ' ' : value.text[0];
+}
 
 // Thrown when the keyboard input has ended; the program then ends cleanly.
 struct InputEnded {};
@@ -101,6 +112,8 @@ class Screen {
     void put(int row, int col, std::string_view cp437, std::uint8_t attr);
     // Puts the cursor on (row, col), kept on the screen.
     void place_cursor(int row, int col);
+    // Draws a frame item.
+    void draw_frame(const Item& item);
     // Shows a field's text and puts the cursor on its position `pos`.
     void draw_field(const Item& item, const Value& value, int pos);
     // Applies one editing key to the field being entered.
