@@ -1,7 +1,11 @@
-// The CP437 glyph table and the conversions built on it.
+// The CP437 glyph table and the conversions built on it, both directions.
 #include "platform/cp437.h"
 
+#include <algorithm>
 #include <array>
+#include <utility>
+
+#include "platform/utf8.h"
 
 namespace pc {
 
@@ -27,14 +31,26 @@ constexpr std::array<std::string_view, 256> kGlyphs = {
     "≡", "±", "≥",  "≤", "⌠", "⌡", "÷", "≈", "°", "∙", "·", "√", "ⁿ",  "²", "■", "\u00A0",  // 0xF0
 };
 
-// Decodes one UTF-8 sequence (the table holds only valid ones).
-char32_t decode(std::string_view s) {
-    const auto b = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-    if (b(0) < 0x80) return b(0);
-    if (b(0) < 0xE0) return ((b(0) & 0x1F) << 6) | (b(1) & 0x3F);
-    if (b(0) < 0xF0) return ((b(0) & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F);
-    return ((b(0) & 0x07) << 18) | ((b(1) & 0x3F) << 12) | ((b(2) & 0x3F) << 6) | (b(3) & 0x3F);
-}
+// The code point of every glyph, decoded from the table at compile time.
+constexpr std::array<char32_t, 256> kCodePoints = [] {
+    std::array<char32_t, 256> out{};
+    for (std::size_t b = 0; b < 256; ++b) out[b] = decode_utf8(kGlyphs[b]).code_point;
+    return out;
+}();
+
+// (code point, byte) of bytes 0x01-0xFF, sorted by code point, for the way back.
+constexpr std::array<std::pair<char32_t, std::uint8_t>, 255> kByCodePoint = [] {
+    std::array<std::pair<char32_t, std::uint8_t>, 255> out{};
+    for (std::size_t b = 1; b < 256; ++b)
+        out[b - 1] = {kCodePoints[b], static_cast<std::uint8_t>(b)};
+    std::sort(out.begin(), out.end());
+    return out;
+}();
+
+static_assert(std::adjacent_find(kByCodePoint.begin(), kByCodePoint.end(),
+                                 [](const auto& a, const auto& b) { return a.first == b.first; }) ==
+                  kByCodePoint.end(),
+              "every byte from 0x01 up has a glyph of its own");
 
 }  // namespace
 
@@ -43,22 +59,49 @@ std::string_view cp437_to_utf8(std::uint8_t byte) {
 }
 
 char32_t cp437_to_unicode(std::uint8_t byte) {
-    return decode(kGlyphs[byte]);
-}
-
-std::optional<std::uint8_t> unicode_to_cp437(char32_t cp) {
-    if (cp < 0x20) return std::nullopt;
-    if (cp < 0x7F) return static_cast<std::uint8_t>(cp);
-    for (int b = 0x7F; b < 256; ++b) {
-        if (decode(kGlyphs[b]) == cp) return static_cast<std::uint8_t>(b);
-    }
-    return std::nullopt;
+    return kCodePoints[byte];
 }
 
 std::string cp437_string_to_utf8(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (char c : text) out += kGlyphs[static_cast<unsigned char>(c)];
+    return out;
+}
+
+std::optional<std::uint8_t> glyph_to_cp437(char32_t cp) {
+    const auto* it = std::lower_bound(kByCodePoint.begin(), kByCodePoint.end(),
+                                      std::pair<char32_t, std::uint8_t>{cp, 0});
+    if (it == kByCodePoint.end() || it->first != cp) return std::nullopt;
+    return it->second;
+}
+
+std::optional<std::uint8_t> unicode_to_cp437(char32_t cp) {
+    const auto byte = glyph_to_cp437(cp);
+    if (!byte || *byte < 0x20) return std::nullopt;
+    return byte;
+}
+
+Cp437Text utf8_to_cp437(std::string_view utf8) {
+    Cp437Text out;
+    out.bytes.reserve(utf8.size());
+    std::size_t offset = 0;
+    for (std::size_t character = 0; offset < utf8.size(); ++character) {
+        const Utf8Char c = decode_utf8(utf8.substr(offset));
+        std::optional<std::uint8_t> byte;
+        if (c.status == Utf8Status::Character) {
+            byte = glyph_to_cp437(c.code_point);
+            if (!byte) {
+                out.problems.push_back(
+                    {Utf8Problem::Kind::NoCp437Byte, offset, character, c.code_point});
+            }
+        } else {
+            // A character cut short by the end of the text is as invalid as a broken one.
+            out.problems.push_back({Utf8Problem::Kind::InvalidUtf8, offset, character, 0});
+        }
+        out.bytes += byte ? static_cast<char>(*byte) : '?';
+        offset += c.length;
+    }
     return out;
 }
 

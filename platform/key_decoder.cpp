@@ -2,10 +2,12 @@
 // for the PC's extended keys, plus Backspace, Enter and UTF-8 characters that exist in CP437.
 #include "platform/key_decoder.h"
 
+#include <algorithm>
 #include <array>
 
 #include "platform/cp437.h"
 #include "platform/keys.h"
+#include "platform/utf8.h"
 
 namespace pc {
 
@@ -105,14 +107,6 @@ std::string plain_csi(std::string_view parameters, char final_byte) {
     return out;
 }
 
-// Length of the UTF-8 sequence that a lead byte starts, 0 for a byte that starts none.
-std::size_t utf8_length(unsigned char lead) {
-    if (lead >= 0xC2 && lead <= 0xDF) return 2;
-    if (lead >= 0xE0 && lead <= 0xEF) return 3;
-    if (lead >= 0xF0 && lead <= 0xF4) return 4;
-    return 0;
-}
-
 }  // namespace
 
 void KeyDecoder::feed(std::string_view bytes) {
@@ -130,7 +124,7 @@ int KeyDecoder::next(bool more_may_come) {
 
 std::size_t KeyDecoder::wanted() const {
     if (bytes_.empty()) return 1;
-    const std::size_t length = utf8_length(bytes_.front());
+    const std::size_t length = utf8_sequence_length(bytes_.front());
     return length > bytes_.size() ? length - bytes_.size() : 1;
 }
 
@@ -151,7 +145,7 @@ void KeyDecoder::consume(std::size_t n) {
 bool KeyDecoder::decode_front(bool more_may_come) {
     const unsigned char b = bytes_.front();
     if (b == kEscByte) return decode_escape(more_may_come);
-    if (b >= 0x80) return decode_utf8(more_may_come);
+    if (b >= 0x80) return decode_character(more_may_come);
     consume(1);
     if (b == 0x7F || b == 0x08)
         emit(key::kBackspace);
@@ -237,28 +231,20 @@ void KeyDecoder::finish_sequence(const std::string& sequence, std::size_t length
     emit(key::kEsc);
 }
 
-bool KeyDecoder::decode_utf8(bool more_may_come) {
-    const std::size_t length = utf8_length(bytes_.front());
-    if (length == 0) {
-        consume(1);  // a stray continuation byte or an invalid lead: not a character
-        return true;
-    }
-    for (std::size_t k = 1; k < length; ++k) {
-        if (k >= bytes_.size()) {
-            if (more_may_come) return false;
-            consume(1);  // an unfinished character is dropped, what follows is kept
-            return true;
-        }
-        if ((bytes_[k] & 0xC0) != 0x80) {
-            consume(1);
-            return true;
-        }
-    }
-    char32_t cp = bytes_[0] & (0xFF >> (length + 1));
-    for (std::size_t k = 1; k < length; ++k) cp = (cp << 6) | (bytes_[k] & 0x3F);
-    consume(length);
+bool KeyDecoder::decode_character(bool more_may_come) {
+    // Precondition: a byte of 0x80 or above is at the front. At most four bytes decide.
+    char front[4];
+    const std::size_t n = std::min(bytes_.size(), sizeof front);
+    std::copy_n(bytes_.begin(), n, front);
+    const Utf8Char c = decode_utf8(std::string_view(front, n));
+    if (c.status == Utf8Status::Incomplete && more_may_come) return false;
+    // Invalid bytes, and a character still cut short when the wait is over, are no key:
+    // dropped, and what follows them is decoded as it is.
+    consume(c.length);
     // Characters without a CP437 glyph are ignored.
-    if (const auto byte = unicode_to_cp437(cp)) emit(*byte);
+    if (c.status == Utf8Status::Character) {
+        if (const auto byte = unicode_to_cp437(c.code_point)) emit(*byte);
+    }
     return true;
 }
 

@@ -31,7 +31,7 @@ class KeyDecoder {
     // The same, after ESC has been seen at the front.
     bool decode_escape(bool more_may_come);
     // The same, after a byte of 0x80 or above has been seen at the front.
-    bool decode_utf8(bool more_may_come);
+    bool decode_character(bool more_may_come);
     // Takes `length` bytes as the extended key `code` if the table knows `sequence`, else
     // gives the Esc back as a key of its own and leaves the rest to be decoded as typed.
     void finish_sequence(const std::string& sequence, std::size_t length);

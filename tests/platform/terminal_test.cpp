@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/utf8.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tmux.h"
 
@@ -33,8 +34,7 @@ std::vector<std::string> lines(const std::string& capture) {
 
 // One line of the demo's frame with a text inside it.
 std::string inside(const std::string& text) {
-    std::size_t columns = 0;  // characters, not UTF-8 bytes
-    for (char c : text) columns += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    const std::size_t columns = pc::utf8_count(text);  // characters, not UTF-8 bytes
     return "          ║   " + text + std::string(58 - columns, ' ') + "║";
 }
 

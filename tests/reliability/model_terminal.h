@@ -7,10 +7,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/cp437.h"
 #include "platform/display.h"
+#include "platform/utf8.h"
 
 namespace testsupport {
 
@@ -151,19 +153,10 @@ class ModelTerminal {
 
     // One UTF-8 glyph from `at`, written at the cursor; returns where the next byte is.
     std::size_t glyph(const std::string& out, std::size_t at) {
-        const unsigned char lead = static_cast<unsigned char>(out[at]);
-        const std::size_t length = lead < 0x80    ? 1
-                                   : lead >= 0xF0 ? 4
-                                   : lead >= 0xE0 ? 3
-                                   : lead >= 0xC2 ? 2
-                                                  : 0;
-        if (length == 0 || at + length > out.size()) return fail("broken UTF-8", at);
-        char32_t cp = length == 1 ? lead : lead & (0xFF >> (length + 1));
-        for (std::size_t k = 1; k < length; ++k) {
-            const unsigned char b = static_cast<unsigned char>(out[at + k]);
-            if ((b & 0xC0) != 0x80) return fail("broken UTF-8", at);
-            cp = (cp << 6) | (b & 0x3F);
-        }
+        const pc::Utf8Char c = pc::decode_utf8(std::string_view(out).substr(at));
+        if (c.status != pc::Utf8Status::Character) return fail("broken UTF-8", at);
+        const char32_t cp = c.code_point;
+        const std::size_t length = c.length;
         if (cp < 0x20 || (cp >= 0x7F && cp <= 0x9F)) return fail("control character", at);
         if (at_edge_) return fail("glyph after the last column", at);
         const std::size_t index = static_cast<std::size_t>(row_ * pc::kCols + col_);

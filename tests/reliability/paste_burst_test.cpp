@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/utf8.h"
 #include "tests/reliability/support.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tmux.h"
@@ -65,9 +66,7 @@ TEST(PasteBurst, TwoHundredUpdatesPastedAtOnceLoseAndDoubleNoKey) {
     }
     const std::string vend = dir.read("VEND.DAT");
     EXPECT_EQ(vend, reliability::relative_file(100, want));
-    std::size_t typed_keys = 0;
-    for (std::size_t i = 0; i < keys.size(); ++i)
-        typed_keys += (static_cast<unsigned char>(keys[i]) & 0xC0) != 0x80;
+    const std::size_t typed_keys = pc::utf8_count(keys);
     std::printf("%zu keys pasted in one burst\n", typed_keys);
 }
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/utf8.h"
+
 namespace testsupport {
 
 class Picture {
@@ -26,14 +28,7 @@ class Picture {
     Picture& at(int row, int col, std::string_view utf8) {
         int c = col;
         for (std::size_t i = 0; i < utf8.size();) {
-            std::size_t n = 1;
-            const auto lead = static_cast<unsigned char>(utf8[i]);
-            if (lead >= 0xF0)
-                n = 4;
-            else if (lead >= 0xE0)
-                n = 3;
-            else if (lead >= 0xC0)
-                n = 2;
+            const std::size_t n = pc::decode_utf8(utf8.substr(i)).length;
             if (row >= 1 && row <= 25 && c >= 1 && c <= 80) {
                 cells_[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(c - 1)] =
                     std::string(utf8.substr(i, n));

@@ -12,45 +12,6 @@ namespace screen {
 
 namespace {
 
-// Decodes the UTF-8 sequence at `at`; advances `at`. A broken sequence gives U+FFFD and
-// advances by one byte.
-char32_t next_code_point(std::string_view s, std::size_t& at) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-    const unsigned char lead = byte(at);
-    int extra = 0;
-    char32_t cp = 0;
-    if (lead < 0x80) {
-        ++at;
-        return lead;
-    } else if ((lead & 0xE0) == 0xC0) {
-        extra = 1;
-        cp = lead & 0x1F;
-    } else if ((lead & 0xF0) == 0xE0) {
-        extra = 2;
-        cp = lead & 0x0F;
-    } else if ((lead & 0xF8) == 0xF0) {
-        extra = 3;
-        cp = lead & 0x07;
-    } else {
-        ++at;
-        return 0xFFFD;
-    }
-    if (at + static_cast<std::size_t>(extra) >= s.size()) {
-        ++at;
-        return 0xFFFD;
-    }
-    for (int i = 1; i <= extra; ++i) {
-        const unsigned char b = byte(at + static_cast<std::size_t>(i));
-        if ((b & 0xC0) != 0x80) {
-            ++at;
-            return 0xFFFD;
-        }
-        cp = (cp << 6) | (b & 0x3F);
-    }
-    at += static_cast<std::size_t>(extra) + 1;
-    return cp;
-}
-
 // True when a field of this kind takes the typed character `code`.
 bool takes(FieldKind kind, int code) {
     switch (kind) {
@@ -91,14 +52,7 @@ struct Screen::Entry {
 };
 
 std::string to_cp437(std::string_view utf8) {
-    std::string out;
-    out.reserve(utf8.size());
-    for (std::size_t at = 0; at < utf8.size();) {
-        const char32_t cp = next_code_point(utf8, at);
-        const auto byte = pc::unicode_to_cp437(cp);
-        out += byte ? static_cast<char>(*byte) : '?';
-    }
-    return out;
+    return pc::utf8_to_cp437(utf8).bytes;
 }
 
 std::string frame_line(std::string_view left, std::string_view fill, int count,

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/console.h"
+#include "platform/utf8.h"
 
 namespace screen {
 
@@ -126,18 +127,14 @@ class Screen {
 std::string frame_line(std::string_view left, std::string_view fill, int count,
                        std::string_view right);
 
-// A UTF-8 text as CP437 bytes; a character without a CP437 glyph (or a broken sequence)
-// becomes "?".
+// A UTF-8 text as CP437 bytes (pc::utf8_to_cp437); a character without a CP437 glyph (or a
+// broken sequence) becomes "?".
 std::string to_cp437(std::string_view utf8);
 
 // The number of characters (screen cells) of a UTF-8 text, for checking layout widths at
 // compile time: static_assert(screen::glyph_count("╔══╗") == 4).
 constexpr int glyph_count(std::string_view utf8) {
-    int count = 0;
-    for (char c : utf8) {
-        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++count;
-    }
-    return count;
+    return static_cast<int>(pc::utf8_count(utf8));
 }
 
 }  // namespace screen
