@@ -141,13 +141,13 @@ void DrawMenu() {
 // Reads keys (an extended key by its second code) and runs the selection of each item letter.
 void GetSelection() {
     while (!menu_ended) {
-        int key = GetKey();
-        if (key == 0) key = GetKey();
-        if (key == pc::key::kEndOfInput) {
+        // An extended key counts by its second code (Down, 0x50, is "P").
+        const pc::KeyPress key = pc::read_key_press(VideoConsole());
+        if (key.ended()) {
             EndMenu();
             return;
         }
-        const int selection = SelectionOf(key);
+        const int selection = SelectionOf(key.code);
         if (selection >= 0) ExecSel(static_cast<std::int16_t>(selection));
     }
 }

@@ -461,7 +461,7 @@ void DisplayHelp(const char* const* help, const HELP* hlp) {
         if (help[i]) Wprintf(wnd, static_cast<std::uint8_t>(i), 0, color, "%s", help[i]);
     }
 
-    if (GetKey() == 0) GetKey();
+    pc::read_key_press(*console);  // one key, an extended one with its second code
     // The keys typed ahead belong to the help window too: drop them, in the decoder and in the
     // terminal's input queue.
     console->discard_input();

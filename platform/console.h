@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/display.h"
+#include "platform/keys.h"
 
 namespace pc {
 
@@ -36,5 +37,22 @@ class Console {
   private:
     TextDisplay& display_;
 };
+
+// One key as a program takes it: a normal key's code, or the second code of an extended key.
+struct KeyPress {
+    int code = key::kEndOfInput;  // key::kEndOfInput when no more input can come
+    bool extended = false;        // the code is an extended key's second code
+    bool ended() const { return code == key::kEndOfInput; }
+};
+
+// Reads one whole key: a normal key, or an extended key's 0 joined with its second code. This
+// is the only place that joins the pair. A caller that takes only the first code of a key
+// (the menu's return prompt) calls read_key() itself; the second code then comes here as a key
+// of its own, as on the PC.
+inline KeyPress read_key_press(Console& console) {
+    const int first = console.read_key();
+    if (first != 0) return {first, false};
+    return {console.read_key(), true};
+}
 
 }  // namespace pc

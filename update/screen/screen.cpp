@@ -139,15 +139,10 @@ void Screen::draw_field(const Item& item, const Value& value, int pos) {
     place_cursor(item.row, std::min(item.col + pos, pc::kCols));
 }
 
-int Screen::read_code(bool& extended) {
-    int code = console_.read_key();
-    extended = false;
-    if (code == 0) {
-        code = console_.read_key();
-        extended = true;
-    }
-    if (code == pc::key::kEndOfInput) throw InputEnded{};
-    return code;
+pc::KeyPress Screen::read_key_press() {
+    const pc::KeyPress key = pc::read_key_press(console_);
+    if (key.ended()) throw InputEnded{};
+    return key;
 }
 
 void Screen::edit(Entry& entry, int code, bool extended) {
@@ -233,11 +228,12 @@ void Screen::accept(Layout layout, std::span<Value> values) {
     }
     console_.display().set_cursor_shape(pc::CursorShape::Underline);
 
-    bool extended = false;
     if (fields.empty()) {
-        while (read_code(extended) != pc::key::kEnter || extended) {
+        // A layout without fields waits for ENTER.
+        for (;;) {
+            const pc::KeyPress key = read_key_press();
+            if (!key.extended && key.code == pc::key::kEnter) return;
         }
-        return;
     }
 
     const int count = static_cast<int>(fields.size());
@@ -253,7 +249,7 @@ void Screen::accept(Layout layout, std::span<Value> values) {
     for (;;) {
         Entry& entry = fields[static_cast<std::size_t>(current)];
         draw_field(*entry.item, *entry.value, entry.pos);
-        const int code = read_code(extended);
+        const auto [code, extended] = read_key_press();
         if (!extended && code == pc::key::kEnter) break;
         if ((!extended && code == pc::key::kTab) || (extended && code == pc::key::kDown)) {
             enter((current + 1) % count);

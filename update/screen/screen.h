@@ -106,9 +106,8 @@ class Screen {
 
   private:
     struct Entry;
-    // Reads one key: a normal code, or the second code of an extended key (`extended` set).
-    // Throws InputEnded at the end of the input.
-    int read_code(bool& extended);
+    // Reads one whole key (pc::read_key_press); throws InputEnded at the end of the input.
+    pc::KeyPress read_key_press();
     // Writes CP437 bytes from (row, col) in an attribute, cut at the screen's edges.
     void put(int row, int col, std::string_view cp437, std::uint8_t attr);
     // Puts the cursor on (row, col), kept on the screen.
