@@ -5,6 +5,7 @@
 #include <array>
 #include <string_view>
 
+#include "update/layout_check.h"
 #include "update/program.h"
 
 namespace stupdt {
@@ -14,25 +15,17 @@ using screen::lit;
 using screen::numeric;
 
 // ---- The analysis screen: a double frame 56 wide on rows 4 to 15 from column 11 ----
-constexpr std::string_view kSide = "║                                                      ║";
-static_assert(screen::glyph_count(kSide) == 56);
-
 constexpr screen::Item kAnalysisScreen[] = {
-    lit(4, 11, "╔══════════════════════════════════════════════════════╗"),
-    lit(5, 11, kSide),
-    lit(6, 11, "║ Inventory Analysis Update                            ║"),
-    lit(7, 11, kSide),
-    lit(8, 11, "║      Updates to this file are limited to Beginning   ║"),
-    lit(9, 11, "║         of Year Value for the current year only.     ║"),
-    lit(10, 11, kSide),
-    lit(11, 11, "║      Enter the dollar value and press ENTER.         ║"),
-    lit(12, 11, kSide),
-    lit(13, 11, "║                 ["),
+    screen::frame(4, 11, 15, 66),
+    lit(6, 13, "Inventory Analysis Update"),
+    lit(8, 18, "Updates to this file are limited to Beginning"),
+    lit(9, 21, "of Year Value for the current year only."),
+    lit(11, 18, "Enter the dollar value and press ENTER."),
+    lit(13, 29, "["),
     numeric(13, 30, 9, 0),
-    lit(13, 39, "]                          ║"),
-    lit(14, 11, kSide),
-    lit(15, 11, "╚══════════════════════════════════════════════════════╝"),
+    lit(13, 39, "]"),
 };
+static_assert(rows_fill(kAnalysisScreen, 4, 15, 11, 66));
 
 // Reads ANALS.DAT from its first record until the record of year `yy`. True when found: the
 // record is then the work record and can be rewritten. The end of the file, a file that did

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "update/files/digits.h"
+#include "update/layout_check.h"
 #include "update/program.h"
 
 namespace stupdt {
@@ -44,13 +45,14 @@ constexpr screen::Item kUpdateMenu[] = {
     hi(18, 31, "E"),
     lit(18, 32, ")nd the Program"),
 };
+static_assert(rows_fill(kUpdateMenu, 4, 20, 11, 65));
 
 // ---- Message boxes: a frame from row 8 to 17, columns 14 to 65 ----
 // The frame followed by the box's own items.
 template <std::size_t N>
 constexpr std::array<screen::Item, 1 + N> boxed(const screen::Item (&inside)[N]) {
     std::array<screen::Item, 1 + N> out{};
-    out[0] = screen::frame(8, 14, 17, 65);
+    out[0] = kMessageBoxFrame;
     for (std::size_t i = 0; i < N; ++i) out[1 + i] = inside[i];
     return out;
 }
@@ -63,6 +65,7 @@ constexpr auto kInvalidCharacterBox = boxed({
     lit(13, 55, " to"),
     lit(14, 24, "Continue."),
 });
+static_assert(rows_fill(kInvalidCharacterBox, 8, 17, 14, 65));
 
 // Inside width of the failure box's text lines (columns 16 to 63).
 constexpr int kFailureWidth = 48;
@@ -73,6 +76,7 @@ constexpr auto kFileFailureBox = boxed({
     hi(15, 22, "ENTER"),
     lit(15, 27, " to Continue."),
 });
+static_assert(rows_fill(kFileFailureBox, 8, 17, 14, 65));
 
 // ---- The not-present screen of the presence test ----
 constexpr screen::Item kNotPresentScreen[] = {

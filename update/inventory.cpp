@@ -22,33 +22,24 @@ constexpr std::size_t kItemNumberWidth = 16;
 // ---- The inventory request box: a double frame 48 wide on lines 8 to 19 from column 17 ----
 enum RequestField { kReqReturn, kReqCat, kReqGrp, kReqElement, kRequestFields };
 
-constexpr std::string_view kRequestTop = "╔══════════════════════════════════════════════╗";
-constexpr std::string_view kRequestBlank = "║                                              ║";
-constexpr std::string_view kRequestBottom = "╚══════════════════════════════════════════════╝";
-
 constexpr screen::Item kRequestBox[] = {
-    lit(8, 17, kRequestTop),
-    lit(9, 17, kRequestBlank),
-    lit(10, 17, "║    INVENTORY Update Request                  ║"),
-    lit(11, 17, kRequestBlank),
-    lit(12, 17, "║    ["),
+    screen::frame(8, 17, 19, 64),
+    lit(10, 22, "INVENTORY Update Request"),
+    lit(12, 22, "["),
     alnum(12, 23, 1, kReqReturn),
     lit(12, 24, "] ("),
     hi(12, 27, "R"),
-    lit(12, 28, ")eturn to Menu?                     ║"),
-    lit(13, 17, kRequestBlank),
-    lit(14, 17, "║               Inventory Number               ║"),
-    lit(15, 17, "║        ┌───────┬────────┬───────────┐        ║"),
-    lit(16, 17, "║        │ Cat   │  Grp   │  Element  │        ║"),
-    lit(17, 17, "║        │["),
+    lit(12, 28, ")eturn to Menu?"),
+    lit(14, 33, "Inventory Number"),
+    lit(15, 26, "┌───────┬────────┬───────────┐"),
+    lit(16, 26, "│ Cat   │  Grp   │  Element  │"),
+    lit(17, 26, "│["),
     alnum(17, 28, 4, kReqCat),
     lit(17, 32, "] │ ["),
     alnum(17, 37, 4, kReqGrp),
     lit(17, 41, "] │ ["),
     alnum(17, 46, 8, kReqElement),
-    lit(17, 54, "]│        ║"),
-    lit(18, 17, kRequestBlank),
-    lit(19, 17, kRequestBottom),
+    lit(17, 54, "]│"),
 };
 static_assert(rows_fill(kRequestBox, 8, 19, 17, 64));
 
@@ -142,55 +133,33 @@ static_assert(rows_fill(kUpdateScreen, 1, 24, 1, 80));
 // ---- The item not on file box: a double frame 46 wide on lines 6 to 18 from column 18 ----
 enum MissingField { kMissCat, kMissGrp, kMissElement, kMissingFields };
 
-constexpr std::string_view kMissingTop = "╔════════════════════════════════════════════╗";
-constexpr std::string_view kMissingBlank = "║                                            ║";
-constexpr std::string_view kMissingBottom = "╚════════════════════════════════════════════╝";
-
 constexpr screen::Item kNotOnFileBox[] = {
-    lit(6, 18, kMissingTop),
-    lit(7, 18, kMissingBlank),
-    lit(8, 18, "║           "),
+    screen::frame(6, 18, 18, 63),
     alnum(8, 30, 4, kMissCat),
     lit(8, 34, "-"),
     alnum(8, 35, 4, kMissGrp),
     lit(8, 39, "-"),
     alnum(8, 40, 8, kMissElement),
-    lit(8, 48, "               ║"),
-    lit(9, 18, kMissingBlank),
-    lit(10, 18, "║      Requested Inventory Item Number       ║"),
-    lit(11, 18, "║             is not on file.                ║"),
-    lit(12, 18, kMissingBlank),
-    lit(13, 18, "║        Check your entry and resubmit.      ║"),
-    lit(14, 18, kMissingBlank),
-    lit(15, 18, kMissingBlank),
-    lit(16, 18, "║      Press "),
+    lit(10, 25, "Requested Inventory Item Number"),
+    lit(11, 32, "is not on file."),
+    lit(13, 27, "Check your entry and resubmit."),
+    lit(16, 25, "Press "),
     hi(16, 31, "ENTER"),
-    lit(16, 36, " to continue.              ║"),
-    lit(17, 18, kMissingBlank),
-    lit(18, 18, kMissingBottom),
+    lit(16, 36, " to continue."),
+    lit(18, 64, ""),  // the ENTER wait takes its key after the bottom-right corner
 };
 static_assert(rows_fill(kNotOnFileBox, 6, 18, 18, 63));
 
-// ---- An amount typed that the record cannot hold: a double frame on lines 8 to 17 ----
-constexpr std::string_view kAmountTop = "╔══════════════════════════════════════════════════╗";
-constexpr std::string_view kAmountBlank = "║                                                  ║";
-constexpr std::string_view kAmountBottom = "╚══════════════════════════════════════════════════╝";
-
+// ---- An amount typed that the record cannot hold: a message box on lines 8 to 17 ----
 constexpr screen::Item kBadAmountBox[] = {
-    lit(8, 14, kAmountTop),
-    lit(9, 14, kAmountBlank),
-    lit(10, 14, "║ "),
+    kMessageBoxFrame,
     alnum(10, 16, 48, 0),
-    lit(10, 64, " ║"),
-    lit(11, 14, kAmountBlank),
-    lit(12, 14, "║ Type digits with at most one decimal point and   ║"),
-    lit(13, 14, "║ two decimals, from 0 to 99999.99.                ║"),
-    lit(14, 14, kAmountBlank),
-    lit(15, 14, "║ Press "),
+    lit(12, 16, "Type digits with at most one decimal point and"),
+    lit(13, 16, "two decimals, from 0 to 99999.99."),
+    lit(15, 16, "Press "),
     hi(15, 22, "ENTER"),
-    lit(15, 27, " to correct the entry.                ║"),
-    lit(16, 14, kAmountBlank),
-    lit(17, 14, kAmountBottom),
+    lit(15, 27, " to correct the entry."),
+    lit(17, 66, ""),  // the ENTER wait takes its key after the bottom-right corner
 };
 static_assert(rows_fill(kBadAmountBox, 8, 17, 14, 65));
 

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "update/layout_check.h"
 #include "update/program.h"
 
 namespace stupdt {
@@ -93,6 +94,7 @@ constexpr screen::Item kParameterScreen[] = {
     alnum(19, 64, 1, kParEnter),
     lit(19, 65, "]"),
 };
+static_assert(rows_fill(kParameterScreen, 3, 20, 6, 74));
 
 // ---- The company screen: a double frame 73 wide on rows 4 to 20 from column 4 ----
 enum CompanyField { kCoReturn, kCoName, kCoAddress, kCoCity, kCoPhone, kCoEnter, kCompanyFields };
@@ -135,6 +137,7 @@ constexpr screen::Item kCompanyScreen[] = {
     alnum(19, 62, 1, kCoEnter),
     lit(19, 63, "]"),
 };
+static_assert(rows_fill(kCompanyScreen, 4, 20, 4, 76));
 
 // ---- The invalid-entry box: a double frame 43 wide on rows 7 to 16 from column 17 ----
 
@@ -147,6 +150,7 @@ constexpr screen::Item kInvalidEntryBox[] = {
     hi(14, 32, "ENTER"),
     lit(14, 37, " to Continue."),
 };
+static_assert(rows_fill(kInvalidEntryBox, 7, 16, 17, 59));
 
 // The field's characters as a one-character field value.
 std::string flag_text(char flag) {

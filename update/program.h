@@ -115,6 +115,9 @@ void show_file_failure(Program& program, std::string_view operation, const files
 // 0: PRESENCE-FLAG 'Y'. Otherwise the not-present screen, waiting for ENTER; the flag stays.
 void presence_test(Program& program, std::string_view file_name);
 
+// The frame of the message boxes that wait for ENTER: rows 8 to 17, columns 14 to 65.
+constexpr screen::Item kMessageBoxFrame = screen::frame(8, 14, 17, 65);
+
 // The shared message box of the vendor and inventory request screens: the return field holds
 // neither R, r, N nor n. Waits for ENTER.
 void show_invalid_character_box(Program& program);

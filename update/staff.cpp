@@ -5,6 +5,7 @@
 #include <array>
 
 #include "update/files/digits.h"
+#include "update/layout_check.h"
 #include "update/program.h"
 
 namespace stupdt {
@@ -35,6 +36,7 @@ constexpr screen::Item kRequestScreen[] = {
     hi(13, 38, "ENTER"),
     lit(13, 43, " to continue."),
 };
+static_assert(rows_fill(kRequestScreen, 7, 14, 18, 65));
 
 // ---- The UPDATE STAFF RECORDS screen: a double frame 48 wide on rows 6 to 15 ----
 enum UpdateField { kUpdId, kUpdFirst, kUpdLast, kUpdateFields };
@@ -55,6 +57,7 @@ constexpr screen::Item kUpdateScreen[] = {
     alnum(13, 36, 15, kUpdLast),
     lit(13, 51, "]"),
 };
+static_assert(rows_fill(kUpdateScreen, 6, 15, 15, 62));
 
 // ---- The not-found box: a double frame 44 wide on rows 10 to 18 from column 20 ----
 
@@ -66,6 +69,7 @@ constexpr screen::Item kNotFoundBox[] = {
     lit(16, 29, "Press "),         hi(16, 35, "ENTER"),
     lit(16, 40, " to continue."),
 };
+static_assert(rows_fill(kNotFoundBox, 10, 18, 20, 63));
 
 // Reads STAFF.DAT from its first record until the personal ID asked for. True when found:
 // the record is then the held one and can be rewritten. The end of the file and a read that

@@ -22,29 +22,17 @@ constexpr std::size_t kCodeWidth = 8;
 // ---- The vendor request box: a double frame 48 wide on lines 7 to 18 from column 17 ----
 enum RequestField { kReqReturn, kReqNumber, kRequestFields };
 
-constexpr std::string_view kRequestTop = "╔══════════════════════════════════════════════╗";
-constexpr std::string_view kRequestBlank = "║                                              ║";
-constexpr std::string_view kRequestBottom = "╚══════════════════════════════════════════════╝";
-
 constexpr screen::Item kRequestBox[] = {
-    lit(7, 17, kRequestTop),
-    lit(8, 17, kRequestBlank),
-    lit(9, 17, "║    VENDOR Update Request                     ║"),
-    lit(10, 17, kRequestBlank),
-    lit(11, 17, "║    ["),
+    screen::frame(7, 17, 18, 64),
+    lit(9, 22, "VENDOR Update Request"),
+    lit(11, 22, "["),
     alnum(11, 23, 1, kReqReturn),
     lit(11, 24, "] ("),
     hi(11, 27, "R"),
-    lit(11, 28, ")eturn to Menu?                     ║"),
-    lit(12, 17, kRequestBlank),
-    lit(13, 17, "║          Vendor Number ["),
+    lit(11, 28, ")eturn to Menu?"),
+    lit(13, 28, "Vendor Number ["),
     alnum(13, 43, 8, kReqNumber),
-    lit(13, 51, "]            ║"),
-    lit(14, 17, kRequestBlank),
-    lit(15, 17, kRequestBlank),
-    lit(16, 17, kRequestBlank),
-    lit(17, 17, kRequestBlank),
-    lit(18, 17, kRequestBottom),
+    lit(13, 51, "]"),
 };
 static_assert(rows_fill(kRequestBox, 7, 18, 17, 64));
 
@@ -61,79 +49,52 @@ enum UpdateField {
     kUpdateFields
 };
 
-constexpr std::string_view kScreenTop =
-    "╔═════════════════════════════════════════════════════════════════════════════╗";
-constexpr std::string_view kScreenBlank =
-    "║                                                                             ║";
-constexpr std::string_view kScreenBottom =
-    "╚═════════════════════════════════════════════════════════════════════════════╝";
-
 constexpr screen::Item kUpdateScreen[] = {
-    lit(3, 1, kScreenTop),
-    lit(4, 1, "║["),
+    screen::frame(3, 1, 21, 79),
+    lit(4, 2, "["),
     alnum(4, 3, 1, kUpdReturn),
     lit(4, 4, "] ("),
     hi(4, 7, "R"),
-    lit(4, 8, ")eturn to Main Menu?           VENDOR RECORD UPDATE SCREEN             ║"),
-    lit(5, 1, kScreenBlank),
-    lit(6, 1, "║      Vendor Code  ["),
+    lit(4, 8, ")eturn to Main Menu?"),
+    lit(4, 39, "VENDOR RECORD UPDATE SCREEN"),
+    lit(6, 8, "Vendor Code  ["),
     edited(6, 22, 8, kUpdCode),
-    lit(6, 30, "]                                                ║"),
-    lit(7, 1, kScreenBlank),
-    lit(8, 1, "║      Name         ["),
+    lit(6, 30, "]"),
+    lit(8, 8, "Name         ["),
     alnum(8, 22, 20, kUpdName),
-    lit(8, 42, "]                                    ║"),
-    lit(9, 1, kScreenBlank),
-    lit(10, 1, "║      Address      ["),
+    lit(8, 42, "]"),
+    lit(10, 8, "Address      ["),
     alnum(10, 22, 30, kUpdAddress),
-    lit(10, 52, "]                          ║"),
-    lit(11, 1, kScreenBlank),
-    lit(12, 1, "║      City         ["),
+    lit(10, 52, "]"),
+    lit(12, 8, "City         ["),
     alnum(12, 22, 15, kUpdCity),
     lit(12, 37, "]  State ["),
     alnum(12, 47, 2, kUpdState),
-    lit(12, 49, "]                             ║"),
-    lit(13, 1, kScreenBlank),
-    lit(14, 1, "║      Zip Code     ["),
+    lit(12, 49, "]"),
+    lit(14, 8, "Zip Code     ["),
     numeric(14, 22, 9, kUpdZip),
-    lit(14, 31, "]                                               ║"),
-    lit(15, 1, kScreenBlank),
-    lit(16, 1, "║      Telephone    ["),
+    lit(14, 31, "]"),
+    lit(16, 8, "Telephone    ["),
     numeric(16, 22, 10, kUpdPhone),
-    lit(16, 32, "]                                              ║"),
-    lit(17, 1, kScreenBlank),
-    lit(18, 1, kScreenBlank),
-    lit(19, 1, kScreenBlank),
-    lit(20, 1, "║                                        Press "),
+    lit(16, 32, "]"),
+    lit(20, 42, "Press "),
     hi(20, 48, "ENTER"),
-    lit(20, 53, " to Update this Record    ║"),
-    lit(21, 1, kScreenBottom),
+    lit(20, 53, " to Update this Record"),
 };
 static_assert(rows_fill(kUpdateScreen, 3, 21, 1, 79));
 
 // ---- The Vendor Code not on file box: a double frame 46 wide on lines 6 to 18 ----
-constexpr std::string_view kMissingTop = "╔════════════════════════════════════════════╗";
-constexpr std::string_view kMissingBlank = "║                                            ║";
-constexpr std::string_view kMissingBottom = "╚════════════════════════════════════════════╝";
-
 constexpr screen::Item kNotOnFileBox[] = {
-    lit(6, 18, kMissingTop),
-    lit(7, 18, kMissingBlank),
-    lit(8, 18, kMissingBlank),
-    lit(9, 18, kMissingBlank),
-    lit(10, 18, "║      "),
+    screen::frame(6, 18, 18, 63),
     alnum(10, 25, 8, 0),
-    lit(10, 33, "  Vendor Code not on file.    ║"),
-    lit(11, 18, kMissingBlank),
-    lit(12, 18, "║        Check your entry and resubmit       ║"),
-    lit(13, 18, "║          or update this item with a        ║"),
-    lit(14, 18, "║          valid Vendor Number.              ║"),
-    lit(15, 18, kMissingBlank),
-    lit(16, 18, "║      Press "),
+    lit(10, 35, "Vendor Code not on file."),
+    lit(12, 27, "Check your entry and resubmit"),
+    lit(13, 29, "or update this item with a"),
+    lit(14, 29, "valid Vendor Number."),
+    lit(16, 25, "Press "),
     hi(16, 31, "ENTER"),
-    lit(16, 36, " to continue.              ║"),
-    lit(17, 18, kMissingBlank),
-    lit(18, 18, kMissingBottom),
+    lit(16, 36, " to continue."),
+    lit(18, 64, ""),  // the ENTER wait takes its key after the bottom-right corner
 };
 static_assert(rows_fill(kNotOnFileBox, 6, 18, 18, 63));
 
