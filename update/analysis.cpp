@@ -30,8 +30,7 @@ static_assert(rows_fill(kAnalysisScreen, 4, 15, 11, 66));
 // Reads ANALS.DAT from its first record until the record of year `yy`. True when found: the
 // record is then the work record and can be rewritten. The end of the file, a file that did
 // not open and a read that fails all end the search without a record.
-bool find_year(Program& program, std::string_view yy) {
-    AnalysisWork& work = program.analysis;
+bool find_year(Program& program, AnalysisWork& work, std::string_view yy) {
     work.record_number = 0;
     if (!program.ANALS_FILE.is_open()) return false;
     for (;;) {
@@ -53,11 +52,10 @@ void show_year_not_found(Program& program) {
 }  // namespace
 
 // Finds the record of the current year, takes its new value and rewrites it.
-void analysis_update(Program& program) {
-    AnalysisWork& work = program.analysis;
+void analysis_update(Program& program, AnalysisWork& work) {
     const std::string_view yy = std::string_view(program.TODAY_DATE).substr(0, 2);
     program.ANALS_FILE.open(files::OpenMode::InputOutput);
-    if (!find_year(program, yy)) {
+    if (!find_year(program, work, yy)) {
         show_year_not_found(program);
         program.ANALS_FILE.close();
         return;

@@ -17,8 +17,6 @@ using screen::hi;
 using screen::lit;
 using screen::numeric;
 
-constexpr std::size_t kItemNumberWidth = 16;
-
 // ---- The inventory request box: a double frame 48 wide on lines 8 to 19 from column 17 ----
 enum RequestField { kReqReturn, kReqCat, kReqGrp, kReqElement, kRequestFields };
 
@@ -164,8 +162,8 @@ constexpr screen::Item kBadAmountBox[] = {
 static_assert(rows_fill(kBadAmountBox, 8, 17, 14, 65));
 
 // The item not on file box with the three parts of the number searched for; waits for ENTER.
-void show_not_on_file(Program& program) {
-    const std::string& key = program.inventory.INV_SEARCH_KEY;
+void show_not_on_file(Program& program, const InventoryWork& work) {
+    const std::string& key = work.INV_SEARCH_KEY;
     std::array<screen::Value, kMissingFields> parts;
     parts[kMissCat].text = key.substr(0, 4);
     parts[kMissGrp].text = key.substr(4, 4);
@@ -193,14 +191,14 @@ std::optional<std::string> amount_back(const screen::Value& value, std::string_v
 // Shows the item on the update screen until its amounts are valid. Returns false when the
 // user leaves by R (nothing is to be rewritten); otherwise the fields are in `values` and
 // `typed` tells which of them the user typed into.
-bool accept_update_screen(Program& program, std::array<screen::Value, kUpdateFields>& values,
+bool accept_update_screen(Program& program, InventoryWork& work,
+                          std::array<screen::Value, kUpdateFields>& values,
                           std::array<bool, kUpdateFields>& typed) {
-    InventoryWork& work = program.inventory;
     for (;;) {
         program.screen.show(kUpdateScreen, values);
         for (std::size_t i = 0; i < values.size(); ++i) typed[i] = typed[i] || values[i].typed;
         work.INV_RETURN_FLAG = screen::flag_of(values[kUpdReturn]);
-        if (work.INV_RETURN_FLAG == 'R' || work.INV_RETURN_FLAG == 'r') {
+        if (is_return(work.INV_RETURN_FLAG)) {
             work.INV_RETURN_FLAG = 'N';
             return false;
         }
@@ -216,19 +214,9 @@ bool accept_update_screen(Program& program, std::array<screen::Value, kUpdateFie
     }
 }
 
-// Reads the item found, shows it on the update screen and rewrites it whole with the reorder
-// flag recomputed. Returns false when the user leaves by R on the update screen.
-bool show_and_rewrite(Program& program) {
-    InventoryWork& work = program.inventory;
-    files::InventoryRecord read;
-    const files::FileStatus read_status = program.INVEN_FILE.read(work.INV_RECNO, read.data());
-    if (read_status.first() == '2') fatal_file_error(program, FatalError::InventoryRead);
-    if (read_status.first() != '0') {
-        // Nothing was read: the work record still holds another item, never rewritten here.
-        show_file_failure(program, "READ", files::INVEN_DAT, work.INV_RECNO, read_status);
-        return true;
-    }
-    work.record = read;
+// Shows the item read on the update screen and rewrites it whole with the reorder flag
+// recomputed. Returns false when the user leaves by R on the update screen.
+bool show_and_rewrite(Program& program, InventoryWork& work) {
     files::InventoryRecord& rec = work.record;
 
     std::array<screen::Value, kUpdateFields> values;
@@ -251,7 +239,7 @@ bool show_and_rewrite(Program& program) {
         std::string(1, consignment == ' ' || consignment == '0' ? 'N' : consignment);
 
     std::array<bool, kUpdateFields> typed{};
-    if (!accept_update_screen(program, values, typed)) return false;
+    if (!accept_update_screen(program, work, values, typed)) return false;
 
     // The item number, INV-RESERVED-1 and INV-RESERVED-2 keep what was read; what was typed
     // into the Cat, Grp and Element fields is not used.
@@ -276,11 +264,7 @@ bool show_and_rewrite(Program& program) {
     rec.set(files::INV_REORDER_FLAG,
             rec[files::INV_ON_HAND] <= rec[files::INV_MIN_LIMIT] ? "1" : "0");
 
-    const files::FileStatus rewrite_status = program.INVEN_FILE.rewrite(work.INV_RECNO, rec.data());
-    if (rewrite_status.first() == '2') fatal_file_error(program, FatalError::InventoryRewrite);
-    if (rewrite_status.first() != '0') {
-        show_file_failure(program, "REWRITE", files::INVEN_DAT, work.INV_RECNO, rewrite_status);
-    }
+    rewrite_master(program, MasterFile::Inventory, work.INV_RECNO, rec.data());
 
     work.INV_REQ_CAT = std::string(4, ' ');
     work.INV_REQ_GRP = std::string(4, ' ');
@@ -289,27 +273,24 @@ bool show_and_rewrite(Program& program) {
     return true;
 }
 
-// Looks the requested item up in INVKEY.DAT and, when found, shows and rewrites it.
+// Looks the requested item up in INVKEY.DAT and, when found, reads, shows and rewrites it.
 // Returns false when the user leaves for the UPDATE MENU from the update screen.
-bool look_up_and_update(Program& program) {
-    InventoryWork& work = program.inventory;
+bool look_up_and_update(Program& program, InventoryWork& work) {
     work.INV_SEARCH_KEY = key_digits(work.INV_REQ_CAT) + key_digits(work.INV_REQ_GRP) +
                           key_digits(work.INV_REQ_ELEMENT);
-    const SearchBounds startup{program.inventory_keys.low, program.inventory_keys.high};
-    const SearchResult result =
-        key_file_search(program.INVKEY_FILE, work.current_key.data(), kItemNumberWidth, work.IKEY,
-                        startup, work.INV_SEARCH_KEY, program.screen);
+    const SearchResult result = search_keys(program, MasterFile::Inventory, work.current_key.data(),
+                                            work.IKEY, work.INV_SEARCH_KEY);
     work.SEARCH_FOUND = result.found ? 'Y' : 'N';
     if (!result.found) {
-        show_not_on_file(program);
+        show_not_on_file(program, work);
         return true;
     }
-    if (!parse_recno(result.recno, work.INV_RECNO)) {
-        // A key entry whose record number is not six digits names no item record.
-        show_file_failure(program, "READ", files::INVEN_DAT, 0, files::status::kBadRecordNumber);
+    files::InventoryRecord read;
+    if (!read_master(program, MasterFile::Inventory, result.recno, work.INV_RECNO, read.data())) {
         return true;
     }
-    return show_and_rewrite(program);
+    work.record = read;
+    return show_and_rewrite(program, work);
 }
 
 // A request field's text at exactly its width.
@@ -320,6 +301,7 @@ std::string at_width(std::string text, std::size_t width) {
 
 }  // namespace
 
+// Four digits, ".", two decimals; "****.**" for what does not fit.
 std::string amount_shown(std::string_view stored) {
     if (stored.size() != 7) return "****.**";
     if (files::all_digits(stored) && stored[0] != '0') return "****.**";
@@ -329,6 +311,7 @@ std::string amount_shown(std::string_view stored) {
     return shown;
 }
 
+// The seven digits of a typed amount, or nothing for a text that is not one.
 std::optional<std::string> amount_typed(std::string_view text) {
     const std::size_t first = text.find_first_not_of(' ');
     if (first == std::string_view::npos) return std::string(7, '0');
@@ -352,8 +335,8 @@ std::optional<std::string> amount_typed(std::string_view text) {
     return digits;
 }
 
-void inventory_update(Program& program) {
-    InventoryWork& work = program.inventory;
+// Request, lookup, update and rewrite, until R in the request box's return field.
+void inventory_update(Program& program, InventoryWork& work) {
     for (;;) {
         std::array<screen::Value, kRequestFields> values;
         values[kReqReturn].text = std::string(1, work.INV_RETURN_FLAG);
@@ -366,17 +349,9 @@ void inventory_update(Program& program) {
         work.INV_REQ_GRP = at_width(values[kReqGrp].text, 4);
         work.INV_REQ_ELEMENT = at_width(values[kReqElement].text, 8);
 
-        const char flag = work.INV_RETURN_FLAG;
-        if (flag == 'R' || flag == 'r') {
-            work.INV_RETURN_FLAG = 'N';
-            return;
-        }
-        if (flag == 'N' || flag == 'n') {
-            if (!look_up_and_update(program)) return;
-            continue;
-        }
-        // Any other character, a blank too: the field keeps it until the user replaces it.
-        show_invalid_character_box(program);
+        const RequestChoice choice = request_choice(program, work.INV_RETURN_FLAG);
+        if (choice == RequestChoice::Return) return;
+        if (choice == RequestChoice::LookUp && !look_up_and_update(program, work)) return;
     }
 }
 

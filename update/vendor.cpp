@@ -99,8 +99,8 @@ constexpr screen::Item kNotOnFileBox[] = {
 static_assert(rows_fill(kNotOnFileBox, 6, 18, 18, 63));
 
 // The Vendor Code not on file box with the code searched for; waits for ENTER.
-void show_not_on_file(Program& program) {
-    std::array<screen::Value, 1> code{{{files::zero_suppressed(program.vendor.VEND_SEARCH_KEY)}}};
+void show_not_on_file(Program& program, const VendorWork& work) {
+    std::array<screen::Value, 1> code{{{files::zero_suppressed(work.VEND_SEARCH_KEY)}}};
     program.screen.display(kNotOnFileBox, code);
     program.screen.enter_wait();
 }
@@ -113,19 +113,9 @@ std::string zip_shown(std::string_view stored) {
     return std::string(stored);
 }
 
-// Reads the vendor record found, shows it on the update screen and rewrites it whole.
-// Returns false when the user leaves by R on the update screen (back to the UPDATE MENU).
-bool show_and_rewrite(Program& program) {
-    VendorWork& work = program.vendor;
-    files::VendorRecord read;
-    const files::FileStatus read_status = program.VENDOR_FILE.read(work.VEND_RECNO, read.data());
-    if (read_status.first() == '2') fatal_file_error(program, FatalError::VendorRead);
-    if (read_status.first() != '0') {
-        // Nothing was read: the work record still holds another vendor, never rewritten here.
-        show_file_failure(program, "READ", files::VEND_DAT, work.VEND_RECNO, read_status);
-        return true;
-    }
-    work.record = read;
+// Shows the vendor record read on the update screen and rewrites it whole. Returns false
+// when the user leaves by R on the update screen (back to the UPDATE MENU).
+bool show_and_rewrite(Program& program, VendorWork& work) {
     files::VendorRecord& rec = work.record;
 
     std::array<screen::Value, kUpdateFields> values;
@@ -140,7 +130,7 @@ bool show_and_rewrite(Program& program) {
     program.screen.show(kUpdateScreen, values);
 
     work.VEND_RETURN_FLAG = screen::flag_of(values[kUpdReturn]);
-    if (work.VEND_RETURN_FLAG == 'R' || work.VEND_RETURN_FLAG == 'r') {
+    if (is_return(work.VEND_RETURN_FLAG)) {
         work.VEND_RETURN_FLAG = 'N';
         return false;
     }
@@ -154,45 +144,36 @@ bool show_and_rewrite(Program& program) {
     const screen::Value& zip = values[kUpdZip];
     rec.set(files::VEND_ZIP, zip.typed ? key_digits(zip.text) : zip.text);
     rec.set(files::VEND_PHONE, values[kUpdPhone].text);
-
-    const files::FileStatus rewrite_status =
-        program.VENDOR_FILE.rewrite(work.VEND_RECNO, rec.data());
-    if (rewrite_status.first() == '2') fatal_file_error(program, FatalError::VendorRewrite);
-    if (rewrite_status.first() != '0') {
-        show_file_failure(program, "REWRITE", files::VEND_DAT, work.VEND_RECNO, rewrite_status);
-    }
+    rewrite_master(program, MasterFile::Vendor, work.VEND_RECNO, rec.data());
 
     work.VEND_REQ_NUMBER = std::string(kCodeWidth, ' ');
     work.VEND_RETURN_FLAG = 'N';
     return true;
 }
 
-// Looks the requested vendor up in VENKEY.DAT and, when found, shows and rewrites it.
+// Looks the requested vendor up in VENKEY.DAT and, when found, reads, shows and rewrites it.
 // Returns false when the user leaves for the UPDATE MENU from the update screen.
-bool look_up_and_update(Program& program) {
-    VendorWork& work = program.vendor;
+bool look_up_and_update(Program& program, VendorWork& work) {
     work.VEND_SEARCH_KEY = key_digits(work.VEND_REQ_NUMBER);
-    const SearchBounds startup{program.vendor_keys.low, program.vendor_keys.high};
-    const SearchResult result =
-        key_file_search(program.VENKEY_FILE, work.current_key.data(), kCodeWidth, work.VKEY,
-                        startup, work.VEND_SEARCH_KEY, program.screen);
+    const SearchResult result = search_keys(program, MasterFile::Vendor, work.current_key.data(),
+                                            work.VKEY, work.VEND_SEARCH_KEY);
     work.SEARCH_FOUND = result.found ? 'Y' : 'N';
     if (!result.found) {
-        show_not_on_file(program);
+        show_not_on_file(program, work);
         return true;
     }
-    if (!parse_recno(result.recno, work.VEND_RECNO)) {
-        // A key entry whose record number is not six digits names no vendor record.
-        show_file_failure(program, "READ", files::VEND_DAT, 0, files::status::kBadRecordNumber);
+    files::VendorRecord read;
+    if (!read_master(program, MasterFile::Vendor, result.recno, work.VEND_RECNO, read.data())) {
         return true;
     }
-    return show_and_rewrite(program);
+    work.record = read;
+    return show_and_rewrite(program, work);
 }
 
 }  // namespace
 
-void vendor_update(Program& program) {
-    VendorWork& work = program.vendor;
+// Request, lookup, update and rewrite, until R in the request box's return field.
+void vendor_update(Program& program, VendorWork& work) {
     for (;;) {
         std::array<screen::Value, kRequestFields> values;
         values[kReqReturn].text = std::string(1, work.VEND_RETURN_FLAG);
@@ -202,17 +183,9 @@ void vendor_update(Program& program) {
         work.VEND_REQ_NUMBER = values[kReqNumber].text;
         work.VEND_REQ_NUMBER.resize(kCodeWidth, ' ');
 
-        const char flag = work.VEND_RETURN_FLAG;
-        if (flag == 'R' || flag == 'r') {
-            work.VEND_RETURN_FLAG = 'N';
-            return;
-        }
-        if (flag == 'N' || flag == 'n') {
-            if (!look_up_and_update(program)) return;
-            continue;
-        }
-        // Any other character, a blank too: the field keeps it until the user replaces it.
-        show_invalid_character_box(program);
+        const RequestChoice choice = request_choice(program, work.VEND_RETURN_FLAG);
+        if (choice == RequestChoice::Return) return;
+        if (choice == RequestChoice::LookUp && !look_up_and_update(program, work)) return;
     }
 }
 
