@@ -5,6 +5,7 @@
 #include <array>
 #include <string_view>
 
+#include "update/layout_check.h"
 #include "update/program.h"
 
 namespace stupdt {
@@ -14,31 +15,22 @@ using screen::lit;
 using screen::numeric;
 
 // ---- The analysis screen: a double frame 56 wide on rows 4 to 15 from column 11 ----
-constexpr std::string_view kSide = "║                                                      ║";
-static_assert(screen::glyph_count(kSide) == 56);
-
 constexpr screen::Item kAnalysisScreen[] = {
-    lit(4, 11, "╔══════════════════════════════════════════════════════╗"),
-    lit(5, 11, kSide),
-    lit(6, 11, "║ Inventory Analysis Update                            ║"),
-    lit(7, 11, kSide),
-    lit(8, 11, "║      Updates to this file are limited to Beginning   ║"),
-    lit(9, 11, "║         of Year Value for the current year only.     ║"),
-    lit(10, 11, kSide),
-    lit(11, 11, "║      Enter the dollar value and press ENTER.         ║"),
-    lit(12, 11, kSide),
-    lit(13, 11, "║                 ["),
+    screen::frame(4, 11, 15, 66),
+    lit(6, 13, "Inventory Analysis Update"),
+    lit(8, 18, "Updates to this file are limited to Beginning"),
+    lit(9, 21, "of Year Value for the current year only."),
+    lit(11, 18, "Enter the dollar value and press ENTER."),
+    lit(13, 29, "["),
     numeric(13, 30, 9, 0),
-    lit(13, 39, "]                          ║"),
-    lit(14, 11, kSide),
-    lit(15, 11, "╚══════════════════════════════════════════════════════╝"),
+    lit(13, 39, "]"),
 };
+static_assert(rows_fill(kAnalysisScreen, 4, 15, 11, 66));
 
 // Reads ANALS.DAT from its first record until the record of year `yy`. True when found: the
 // record is then the work record and can be rewritten. The end of the file, a file that did
 // not open and a read that fails all end the search without a record.
-bool find_year(Program& program, std::string_view yy) {
-    AnalysisWork& work = program.analysis;
+bool find_year(Program& program, AnalysisWork& work, std::string_view yy) {
     work.record_number = 0;
     if (!program.ANALS_FILE.is_open()) return false;
     for (;;) {
@@ -60,11 +52,10 @@ void show_year_not_found(Program& program) {
 }  // namespace
 
 // Finds the record of the current year, takes its new value and rewrites it.
-void analysis_update(Program& program) {
-    AnalysisWork& work = program.analysis;
+void analysis_update(Program& program, AnalysisWork& work) {
     const std::string_view yy = std::string_view(program.TODAY_DATE).substr(0, 2);
     program.ANALS_FILE.open(files::OpenMode::InputOutput);
-    if (!find_year(program, yy)) {
+    if (!find_year(program, work, yy)) {
         show_year_not_found(program);
         program.ANALS_FILE.close();
         return;

@@ -16,7 +16,8 @@ struct AnalysisWork {
     std::uint32_t record_number = 0;
 };
 
-// Runs the inventory analysis update (A); returns to the UPDATE MENU with ANALS.DAT closed.
-void analysis_update(Program& program);
+// Runs the inventory analysis update (A) on its work record; returns to the UPDATE MENU with
+// ANALS.DAT closed.
+void analysis_update(Program& program, AnalysisWork& work);
 
 }  // namespace stupdt

@@ -1,12 +1,22 @@
 // The frame of stupdt: start-up, the UPDATE MENU and its dispatch, the presence test of the
-// staff and analysis files, the end of the program, the fatal file-error display and the
-// message boxes that the update functions share.
+// staff and analysis files, the end of the program (frame.h); and the services that the update
+// functions share (program.h): the fatal file-error display, the message boxes and the keyed
+// read and rewrite of the master files.
+#include "update/frame.h"
+
 #include <array>
 #include <cstdio>
 #include <string>
 
+#include "platform/dos.h"
+#include "update/analysis.h"
 #include "update/files/digits.h"
+#include "update/inventory.h"
+#include "update/layout_check.h"
+#include "update/parameter.h"
 #include "update/program.h"
+#include "update/staff.h"
+#include "update/vendor.h"
 
 namespace stupdt {
 
@@ -44,13 +54,14 @@ constexpr screen::Item kUpdateMenu[] = {
     hi(18, 31, "E"),
     lit(18, 32, ")nd the Program"),
 };
+static_assert(rows_fill(kUpdateMenu, 4, 20, 11, 65));
 
 // ---- Message boxes: a frame from row 8 to 17, columns 14 to 65 ----
 // The frame followed by the box's own items.
 template <std::size_t N>
 constexpr std::array<screen::Item, 1 + N> boxed(const screen::Item (&inside)[N]) {
     std::array<screen::Item, 1 + N> out{};
-    out[0] = screen::frame(8, 14, 17, 65);
+    out[0] = kMessageBoxFrame;
     for (std::size_t i = 0; i < N; ++i) out[1 + i] = inside[i];
     return out;
 }
@@ -63,6 +74,7 @@ constexpr auto kInvalidCharacterBox = boxed({
     lit(13, 55, " to"),
     lit(14, 24, "Continue."),
 });
+static_assert(rows_fill(kInvalidCharacterBox, 8, 17, 14, 65));
 
 // Inside width of the failure box's text lines (columns 16 to 63).
 constexpr int kFailureWidth = 48;
@@ -73,6 +85,7 @@ constexpr auto kFileFailureBox = boxed({
     hi(15, 22, "ENTER"),
     lit(15, 27, " to Continue."),
 });
+static_assert(rows_fill(kFileFailureBox, 8, 17, 14, 65));
 
 // ---- The not-present screen of the presence test ----
 constexpr screen::Item kNotPresentScreen[] = {
@@ -109,6 +122,63 @@ const std::string kBlankLine(80, ' ');
 // A RecordFile of one of the nine files: its name, organisation and record length.
 files::RecordFile make_file(const files::FileSpec& file) {
     return files::RecordFile(std::string(file.file_name), file.organization, file.record_length);
+}
+
+// ---- The master files of the keyed updates: the file, its key file and start-up key range,
+// and its two fatal errors ----
+struct Master {
+    const files::FileSpec* spec;
+    files::RecordFile Program::*file;
+    files::RecordFile Program::*key_file;
+    KeyRange Program::*keys;
+    FatalError read_error;
+    FatalError rewrite_error;
+};
+constexpr Master kMasters[] = {
+    {&files::VEND_DAT, &Program::VENDOR_FILE, &Program::VENKEY_FILE, &Program::vendor_keys,
+     FatalError::VendorRead, FatalError::VendorRewrite},
+    {&files::INVEN_DAT, &Program::INVEN_FILE, &Program::INVKEY_FILE, &Program::inventory_keys,
+     FatalError::InventoryRead, FatalError::InventoryRewrite},
+};
+
+// The row of a master file in kMasters.
+const Master& master_of(MasterFile master) {
+    return kMasters[static_cast<int>(master)];
+}
+
+// The frame's own state for one run: the state that the update functions share, the work
+// record of each update function (kept for the whole run), the items of the menu and of the
+// presence test, the exit status, and what the menu's choices run.
+struct Frame {
+    explicit Frame(pc::Console& console) : program(console) {}
+
+    Program program;
+    int UPD_RETURN_CODE = 0;
+    char MENU_SELECTION = ' ';
+
+    // The presence test of STAFF.DAT and ANALS.DAT (choices S and A).
+    std::string PRESENCE_FILE_NAME = std::string(11, ' ');  // the name, blank-filled to 11
+    pc::FileDetails PRESENCE_DETAILS;
+    char PRESENCE_FLAG = 'N';  // 'Y': found with a size above 0
+
+    ParameterWork parameter;
+    VendorWork vendor;
+    InventoryWork inventory;
+    StaffWork staff;
+    AnalysisWork analysis;
+
+    UpdateFunctions functions;
+};
+
+// What the menu's choices run: each stand-in given, else the real update function with its
+// work record from the frame.
+UpdateFunctions functions_of(Frame& f, UpdateFunctions given) {
+    if (!given.parameter) given.parameter = [&f](Program& p) { parameter_update(p, f.parameter); };
+    if (!given.vendor) given.vendor = [&f](Program& p) { vendor_update(p, f.vendor); };
+    if (!given.inventory) given.inventory = [&f](Program& p) { inventory_update(p, f.inventory); };
+    if (!given.staff) given.staff = [&f](Program& p) { staff_update(p, f.staff); };
+    if (!given.analysis) given.analysis = [&f](Program& p) { analysis_update(p, f.analysis); };
+    return given;
 }
 
 // Every file of the program that is still open is closed.
@@ -158,61 +228,62 @@ void end_of_program(Program& p) {
     p.screen.text(14, 1, kBlankLine);
 }
 
-// ---- The menu's choices; each returns false when the program is to end ----
-
-// P: the parameter file update, with POSPAR.DAT opened for input (a failed open is fine:
-// the update then shows the held values).
-bool choose_parameter(Program& p) {
-    p.MENU_SELECTION = ' ';
-    p.POSPAR_FILE.open(files::OpenMode::Input);
-    p.functions.parameter(p);
-    return true;
-}
-// V: the vendor record update.
-bool choose_vendor(Program& p) {
-    p.MENU_SELECTION = ' ';
-    p.functions.vendor(p);
-    return true;
-}
-// I: the inventory record update.
-bool choose_inventory(Program& p) {
-    p.MENU_SELECTION = ' ';
-    p.functions.inventory(p);
-    return true;
-}
-// S: the staff record update, when STAFF.DAT is present.
-bool choose_staff(Program& p) {
-    p.MENU_SELECTION = ' ';
-    presence_test(p, files::STAFF_DAT.file_name);
-    if (p.PRESENCE_FLAG == 'N') return true;
-    p.PRESENCE_FLAG = 'N';
-    p.functions.staff(p);
-    return true;
-}
-// A: the inventory analysis update, when ANALS.DAT is present.
-bool choose_analysis(Program& p) {
-    p.MENU_SELECTION = ' ';
-    presence_test(p, files::ANALS_DAT.file_name);
-    if (p.PRESENCE_FLAG == 'N') return true;
-    p.PRESENCE_FLAG = 'N';
-    p.functions.analysis(p);
-    return true;
-}
-// E: the end of the program.
-bool choose_end(Program& p) {
-    end_of_program(p);
-    return false;
+// The presence test of a file ("STAFF.DAT" or "ANALS.DAT"): PRESENCE-FILE-NAME gets the name
+// blank-filled to 11, the file of the name itself (Linux keeps trailing blanks in names) is
+// looked up; UPD-RETURN-CODE becomes 0 when it is found, 1 when not. Found with a size above
+// 0: PRESENCE-FLAG 'Y'. Otherwise the not-present screen, waiting for ENTER; the flag stays.
+void presence_test(Frame& f, std::string_view file_name) {
+    f.PRESENCE_FILE_NAME = std::string(file_name);
+    f.PRESENCE_FILE_NAME.resize(11, ' ');
+    f.PRESENCE_DETAILS = pc::file_details(std::string(file_name));
+    f.UPD_RETURN_CODE = f.PRESENCE_DETAILS.found ? 0 : 1;
+    if (f.PRESENCE_DETAILS.found && f.PRESENCE_DETAILS.size > 0) {
+        f.PRESENCE_FLAG = 'Y';
+        return;
+    }
+    const screen::Value name[] = {{f.PRESENCE_FILE_NAME}};
+    f.program.screen.display(kNotPresentScreen, name);
+    f.program.screen.enter_wait();
 }
 
-// The dispatch table, tested in its order; upper and lower case are the same choice.
+// ---- The dispatch table of the UPDATE MENU, tested in its order; upper and lower case are
+// the same choice ----
 struct Choice {
     char letter;
-    bool (*action)(Program&);
+    // The update function it runs; none for E, the end of the program.
+    std::function<void(Program&)> UpdateFunctions::*function;
+    // A file opened for input first (POSPAR.DAT for P; a failed open is fine: the update then
+    // shows the held values).
+    files::RecordFile Program::*opened;
+    // The file whose presence test guards the function (STAFF.DAT for S, ANALS.DAT for A).
+    const files::FileSpec* guard;
 };
 constexpr Choice kChoices[] = {
-    {'P', choose_parameter}, {'V', choose_vendor},   {'I', choose_inventory},
-    {'S', choose_staff},     {'A', choose_analysis}, {'E', choose_end},
+    {'P', &UpdateFunctions::parameter, &Program::POSPAR_FILE, nullptr},
+    {'V', &UpdateFunctions::vendor, nullptr, nullptr},
+    {'I', &UpdateFunctions::inventory, nullptr, nullptr},
+    {'S', &UpdateFunctions::staff, nullptr, &files::STAFF_DAT},
+    {'A', &UpdateFunctions::analysis, nullptr, &files::ANALS_DAT},
+    {'E', nullptr, nullptr, nullptr},
 };
+
+// Carries out a choice: MENU-SELECTION back to a space, the file opened, the presence test
+// (PRESENCE-FLAG back to N before the function runs), the function. False for the end.
+bool carry_out(Frame& f, const Choice& choice) {
+    if (!choice.function) {
+        end_of_program(f.program);
+        return false;
+    }
+    f.MENU_SELECTION = ' ';
+    if (choice.opened) (f.program.*choice.opened).open(files::OpenMode::Input);
+    if (choice.guard) {
+        presence_test(f, choice.guard->file_name);
+        if (f.PRESENCE_FLAG == 'N') return true;
+        f.PRESENCE_FLAG = 'N';
+    }
+    (f.functions.*choice.function)(f.program);
+    return true;
+}
 
 // The letter in upper case (ASCII letters only: CP437 bytes above 0x7F stay as they are).
 char upper(char c) {
@@ -221,14 +292,14 @@ char upper(char c) {
 
 // The menu loop: shows the UPDATE MENU with MENU-SELECTION, acts on the letter; an unknown
 // one stays in the field and the menu comes again.
-void menu_loop(Program& p) {
+void menu_loop(Frame& f) {
     for (;;) {
-        screen::Value selection[] = {{std::string(1, p.MENU_SELECTION)}};
-        p.screen.show(kUpdateMenu, selection);
-        p.MENU_SELECTION = selection[0].text[0];
+        screen::Value selection[] = {{std::string(1, f.MENU_SELECTION)}};
+        f.program.screen.show(kUpdateMenu, selection);
+        f.MENU_SELECTION = selection[0].text[0];
         for (const Choice& choice : kChoices) {
-            if (upper(p.MENU_SELECTION) != choice.letter) continue;
-            if (!choice.action(p)) return;
+            if (upper(f.MENU_SELECTION) != choice.letter) continue;
+            if (!carry_out(f, choice)) return;
             break;
         }
     }
@@ -236,6 +307,7 @@ void menu_loop(Program& p) {
 
 }  // namespace
 
+// The screen on the console and the nine files, none of them open yet.
 Program::Program(pc::Console& console_)
     : console(console_),
       screen(console_),
@@ -249,6 +321,7 @@ Program::Program(pc::Console& console_)
       POSPAR_FILE(make_file(files::POSPAR_DAT)),
       ANALS_FILE(make_file(files::ANALS_DAT)) {}
 
+// FIRST-REC to END-REC - 1, or the empty range for a damaged control record.
 KeyRange control_key_range(std::string_view first_rec, std::string_view end_rec) {
     if (first_rec.size() != 6 || end_rec.size() != 6 || !files::all_digits(first_rec) ||
         !files::all_digits(end_rec) || first_rec == "000000" || end_rec < first_rec) {
@@ -260,12 +333,14 @@ KeyRange control_key_range(std::string_view first_rec, std::string_view end_rec)
     return range;
 }
 
+// Start-up, the menu loop and the end; every file is closed however the run ends.
 int run(pc::Console& console, const RunOptions& options) {
-    Program program(console);
-    program.functions = options.functions;
+    Frame frame(console);
+    frame.functions = functions_of(frame, options.functions);
+    Program& program = frame.program;
     try {
         start_up(program, options);
-        menu_loop(program);
+        menu_loop(frame);
     } catch (const ProgramEnd&) {
         // The fatal file-error display has been shown.
     } catch (const screen::InputEnded&) {
@@ -273,23 +348,10 @@ int run(pc::Console& console, const RunOptions& options) {
     }
     close_all(program);
     console.flush();
-    return program.UPD_RETURN_CODE;
+    return frame.UPD_RETURN_CODE;
 }
 
-void presence_test(Program& p, std::string_view file_name) {
-    p.PRESENCE_FILE_NAME = std::string(file_name);
-    p.PRESENCE_FILE_NAME.resize(11, ' ');
-    p.PRESENCE_DETAILS = pc::file_details(std::string(file_name));
-    p.UPD_RETURN_CODE = p.PRESENCE_DETAILS.found ? 0 : 1;
-    if (p.PRESENCE_DETAILS.found && p.PRESENCE_DETAILS.size > 0) {
-        p.PRESENCE_FLAG = 'Y';
-        return;
-    }
-    const screen::Value name[] = {{p.PRESENCE_FILE_NAME}};
-    p.screen.display(kNotPresentScreen, name);
-    p.screen.enter_wait();
-}
-
+// The message and the status of the file at row 2, row 4 blank, then the end.
 void fatal_file_error(Program& p, FatalError error) {
     const FatalMessage& message = kFatalMessages[static_cast<int>(error)];
     p.screen.clear();
@@ -299,11 +361,13 @@ void fatal_file_error(Program& p, FatalError error) {
     throw ProgramEnd{};
 }
 
+// The invalid-character box on a cleared screen, waiting for ENTER.
 void show_invalid_character_box(Program& p) {
     p.screen.display(kInvalidCharacterBox, {});
     p.screen.enter_wait();
 }
 
+// The failure box with what failed, where, and the status, waiting for ENTER.
 void show_file_failure(Program& p, std::string_view operation, const files::FileSpec& file,
                        std::uint32_t record_number, files::FileStatus status) {
     std::string what = screen::to_cp437(operation);
@@ -323,6 +387,56 @@ void show_file_failure(Program& p, std::string_view operation, const files::File
     const screen::Value values[] = {{what}, {where}};
     p.screen.display(kFileFailureBox, values);
     p.screen.enter_wait();
+}
+
+// R or r returns (the field back to N), N or n looks up, anything else is refused.
+RequestChoice request_choice(Program& p, char& flag) {
+    if (is_return(flag)) {
+        flag = 'N';
+        return RequestChoice::Return;
+    }
+    if (flag == 'N' || flag == 'n') return RequestChoice::LookUp;
+    show_invalid_character_box(p);
+    return RequestChoice::Again;
+}
+
+// The key-file search of the master file's key file; the screen cleared after a 2x read.
+SearchResult search_keys(Program& p, MasterFile master, std::span<char> current_entry,
+                         SearchBounds& bounds, std::string_view key) {
+    const Master& m = master_of(master);
+    const KeyRange& keys = p.*m.keys;
+    const SearchResult result = key_file_search(p.*m.key_file, current_entry, key.size(), bounds,
+                                                SearchBounds{keys.low, keys.high}, key);
+    if (result.invalid_key_read) p.screen.clear();
+    return result;
+}
+
+// The master record of a key entry: fatal on 2x, the failure box on any other failure.
+bool read_master(Program& p, MasterFile master, std::string_view recno, std::uint32_t& number,
+                 std::span<char> record) {
+    const Master& m = master_of(master);
+    if (!parse_recno(recno, number)) {
+        // A key entry whose record number is not six digits names no master record.
+        show_file_failure(p, "READ", *m.spec, 0, files::status::kBadRecordNumber);
+        return false;
+    }
+    const files::FileStatus status = (p.*m.file).read(number, record);
+    if (status.first() == '2') fatal_file_error(p, m.read_error);
+    if (status.first() != '0') {
+        // Nothing was read: the caller's work record holds another record, never rewritten.
+        show_file_failure(p, "READ", *m.spec, number, status);
+        return false;
+    }
+    return true;
+}
+
+// The whole master record written back: fatal on 2x, the failure box on another failure.
+void rewrite_master(Program& p, MasterFile master, std::uint32_t number,
+                    std::span<const char> record) {
+    const Master& m = master_of(master);
+    const files::FileStatus status = (p.*m.file).rewrite(number, record);
+    if (status.first() == '2') fatal_file_error(p, m.rewrite_error);
+    if (status.first() != '0') show_file_failure(p, "REWRITE", *m.spec, number, status);
 }
 
 }  // namespace stupdt

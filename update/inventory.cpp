@@ -17,38 +17,27 @@ using screen::hi;
 using screen::lit;
 using screen::numeric;
 
-constexpr std::size_t kItemNumberWidth = 16;
-
 // ---- The inventory request box: a double frame 48 wide on lines 8 to 19 from column 17 ----
 enum RequestField { kReqReturn, kReqCat, kReqGrp, kReqElement, kRequestFields };
 
-constexpr std::string_view kRequestTop = "╔══════════════════════════════════════════════╗";
-constexpr std::string_view kRequestBlank = "║                                              ║";
-constexpr std::string_view kRequestBottom = "╚══════════════════════════════════════════════╝";
-
 constexpr screen::Item kRequestBox[] = {
-    lit(8, 17, kRequestTop),
-    lit(9, 17, kRequestBlank),
-    lit(10, 17, "║    INVENTORY Update Request                  ║"),
-    lit(11, 17, kRequestBlank),
-    lit(12, 17, "║    ["),
+    screen::frame(8, 17, 19, 64),
+    lit(10, 22, "INVENTORY Update Request"),
+    lit(12, 22, "["),
     alnum(12, 23, 1, kReqReturn),
     lit(12, 24, "] ("),
     hi(12, 27, "R"),
-    lit(12, 28, ")eturn to Menu?                     ║"),
-    lit(13, 17, kRequestBlank),
-    lit(14, 17, "║               Inventory Number               ║"),
-    lit(15, 17, "║        ┌───────┬────────┬───────────┐        ║"),
-    lit(16, 17, "║        │ Cat   │  Grp   │  Element  │        ║"),
-    lit(17, 17, "║        │["),
+    lit(12, 28, ")eturn to Menu?"),
+    lit(14, 33, "Inventory Number"),
+    lit(15, 26, "┌───────┬────────┬───────────┐"),
+    lit(16, 26, "│ Cat   │  Grp   │  Element  │"),
+    lit(17, 26, "│["),
     alnum(17, 28, 4, kReqCat),
     lit(17, 32, "] │ ["),
     alnum(17, 37, 4, kReqGrp),
     lit(17, 41, "] │ ["),
     alnum(17, 46, 8, kReqElement),
-    lit(17, 54, "]│        ║"),
-    lit(18, 17, kRequestBlank),
-    lit(19, 17, kRequestBottom),
+    lit(17, 54, "]│"),
 };
 static_assert(rows_fill(kRequestBox, 8, 19, 17, 64));
 
@@ -142,61 +131,39 @@ static_assert(rows_fill(kUpdateScreen, 1, 24, 1, 80));
 // ---- The item not on file box: a double frame 46 wide on lines 6 to 18 from column 18 ----
 enum MissingField { kMissCat, kMissGrp, kMissElement, kMissingFields };
 
-constexpr std::string_view kMissingTop = "╔════════════════════════════════════════════╗";
-constexpr std::string_view kMissingBlank = "║                                            ║";
-constexpr std::string_view kMissingBottom = "╚════════════════════════════════════════════╝";
-
 constexpr screen::Item kNotOnFileBox[] = {
-    lit(6, 18, kMissingTop),
-    lit(7, 18, kMissingBlank),
-    lit(8, 18, "║           "),
+    screen::frame(6, 18, 18, 63),
     alnum(8, 30, 4, kMissCat),
     lit(8, 34, "-"),
     alnum(8, 35, 4, kMissGrp),
     lit(8, 39, "-"),
     alnum(8, 40, 8, kMissElement),
-    lit(8, 48, "               ║"),
-    lit(9, 18, kMissingBlank),
-    lit(10, 18, "║      Requested Inventory Item Number       ║"),
-    lit(11, 18, "║             is not on file.                ║"),
-    lit(12, 18, kMissingBlank),
-    lit(13, 18, "║        Check your entry and resubmit.      ║"),
-    lit(14, 18, kMissingBlank),
-    lit(15, 18, kMissingBlank),
-    lit(16, 18, "║      Press "),
+    lit(10, 25, "Requested Inventory Item Number"),
+    lit(11, 32, "is not on file."),
+    lit(13, 27, "Check your entry and resubmit."),
+    lit(16, 25, "Press "),
     hi(16, 31, "ENTER"),
-    lit(16, 36, " to continue.              ║"),
-    lit(17, 18, kMissingBlank),
-    lit(18, 18, kMissingBottom),
+    lit(16, 36, " to continue."),
+    lit(18, 64, ""),  // the ENTER wait takes its key after the bottom-right corner
 };
 static_assert(rows_fill(kNotOnFileBox, 6, 18, 18, 63));
 
-// ---- An amount typed that the record cannot hold: a double frame on lines 8 to 17 ----
-constexpr std::string_view kAmountTop = "╔══════════════════════════════════════════════════╗";
-constexpr std::string_view kAmountBlank = "║                                                  ║";
-constexpr std::string_view kAmountBottom = "╚══════════════════════════════════════════════════╝";
-
+// ---- An amount typed that the record cannot hold: a message box on lines 8 to 17 ----
 constexpr screen::Item kBadAmountBox[] = {
-    lit(8, 14, kAmountTop),
-    lit(9, 14, kAmountBlank),
-    lit(10, 14, "║ "),
+    kMessageBoxFrame,
     alnum(10, 16, 48, 0),
-    lit(10, 64, " ║"),
-    lit(11, 14, kAmountBlank),
-    lit(12, 14, "║ Type digits with at most one decimal point and   ║"),
-    lit(13, 14, "║ two decimals, from 0 to 99999.99.                ║"),
-    lit(14, 14, kAmountBlank),
-    lit(15, 14, "║ Press "),
+    lit(12, 16, "Type digits with at most one decimal point and"),
+    lit(13, 16, "two decimals, from 0 to 99999.99."),
+    lit(15, 16, "Press "),
     hi(15, 22, "ENTER"),
-    lit(15, 27, " to correct the entry.                ║"),
-    lit(16, 14, kAmountBlank),
-    lit(17, 14, kAmountBottom),
+    lit(15, 27, " to correct the entry."),
+    lit(17, 66, ""),  // the ENTER wait takes its key after the bottom-right corner
 };
 static_assert(rows_fill(kBadAmountBox, 8, 17, 14, 65));
 
 // The item not on file box with the three parts of the number searched for; waits for ENTER.
-void show_not_on_file(Program& program) {
-    const std::string& key = program.inventory.INV_SEARCH_KEY;
+void show_not_on_file(Program& program, const InventoryWork& work) {
+    const std::string& key = work.INV_SEARCH_KEY;
     std::array<screen::Value, kMissingFields> parts;
     parts[kMissCat].text = key.substr(0, 4);
     parts[kMissGrp].text = key.substr(4, 4);
@@ -224,14 +191,14 @@ std::optional<std::string> amount_back(const screen::Value& value, std::string_v
 // Shows the item on the update screen until its amounts are valid. Returns false when the
 // user leaves by R (nothing is to be rewritten); otherwise the fields are in `values` and
 // `typed` tells which of them the user typed into.
-bool accept_update_screen(Program& program, std::array<screen::Value, kUpdateFields>& values,
+bool accept_update_screen(Program& program, InventoryWork& work,
+                          std::array<screen::Value, kUpdateFields>& values,
                           std::array<bool, kUpdateFields>& typed) {
-    InventoryWork& work = program.inventory;
     for (;;) {
         program.screen.show(kUpdateScreen, values);
         for (std::size_t i = 0; i < values.size(); ++i) typed[i] = typed[i] || values[i].typed;
         work.INV_RETURN_FLAG = screen::flag_of(values[kUpdReturn]);
-        if (work.INV_RETURN_FLAG == 'R' || work.INV_RETURN_FLAG == 'r') {
+        if (is_return(work.INV_RETURN_FLAG)) {
             work.INV_RETURN_FLAG = 'N';
             return false;
         }
@@ -247,19 +214,9 @@ bool accept_update_screen(Program& program, std::array<screen::Value, kUpdateFie
     }
 }
 
-// Reads the item found, shows it on the update screen and rewrites it whole with the reorder
-// flag recomputed. Returns false when the user leaves by R on the update screen.
-bool show_and_rewrite(Program& program) {
-    InventoryWork& work = program.inventory;
-    files::InventoryRecord read;
-    const files::FileStatus read_status = program.INVEN_FILE.read(work.INV_RECNO, read.data());
-    if (read_status.first() == '2') fatal_file_error(program, FatalError::InventoryRead);
-    if (read_status.first() != '0') {
-        // Nothing was read: the work record still holds another item, never rewritten here.
-        show_file_failure(program, "READ", files::INVEN_DAT, work.INV_RECNO, read_status);
-        return true;
-    }
-    work.record = read;
+// Shows the item read on the update screen and rewrites it whole with the reorder flag
+// recomputed. Returns false when the user leaves by R on the update screen.
+bool show_and_rewrite(Program& program, InventoryWork& work) {
     files::InventoryRecord& rec = work.record;
 
     std::array<screen::Value, kUpdateFields> values;
@@ -282,7 +239,7 @@ bool show_and_rewrite(Program& program) {
         std::string(1, consignment == ' ' || consignment == '0' ? 'N' : consignment);
 
     std::array<bool, kUpdateFields> typed{};
-    if (!accept_update_screen(program, values, typed)) return false;
+    if (!accept_update_screen(program, work, values, typed)) return false;
 
     // The item number, INV-RESERVED-1 and INV-RESERVED-2 keep what was read; what was typed
     // into the Cat, Grp and Element fields is not used.
@@ -307,11 +264,7 @@ bool show_and_rewrite(Program& program) {
     rec.set(files::INV_REORDER_FLAG,
             rec[files::INV_ON_HAND] <= rec[files::INV_MIN_LIMIT] ? "1" : "0");
 
-    const files::FileStatus rewrite_status = program.INVEN_FILE.rewrite(work.INV_RECNO, rec.data());
-    if (rewrite_status.first() == '2') fatal_file_error(program, FatalError::InventoryRewrite);
-    if (rewrite_status.first() != '0') {
-        show_file_failure(program, "REWRITE", files::INVEN_DAT, work.INV_RECNO, rewrite_status);
-    }
+    rewrite_master(program, MasterFile::Inventory, work.INV_RECNO, rec.data());
 
     work.INV_REQ_CAT = std::string(4, ' ');
     work.INV_REQ_GRP = std::string(4, ' ');
@@ -320,27 +273,24 @@ bool show_and_rewrite(Program& program) {
     return true;
 }
 
-// Looks the requested item up in INVKEY.DAT and, when found, shows and rewrites it.
+// Looks the requested item up in INVKEY.DAT and, when found, reads, shows and rewrites it.
 // Returns false when the user leaves for the UPDATE MENU from the update screen.
-bool look_up_and_update(Program& program) {
-    InventoryWork& work = program.inventory;
+bool look_up_and_update(Program& program, InventoryWork& work) {
     work.INV_SEARCH_KEY = key_digits(work.INV_REQ_CAT) + key_digits(work.INV_REQ_GRP) +
                           key_digits(work.INV_REQ_ELEMENT);
-    const SearchBounds startup{program.inventory_keys.low, program.inventory_keys.high};
-    const SearchResult result =
-        key_file_search(program.INVKEY_FILE, work.current_key.data(), kItemNumberWidth, work.IKEY,
-                        startup, work.INV_SEARCH_KEY, program.screen);
+    const SearchResult result = search_keys(program, MasterFile::Inventory, work.current_key.data(),
+                                            work.IKEY, work.INV_SEARCH_KEY);
     work.SEARCH_FOUND = result.found ? 'Y' : 'N';
     if (!result.found) {
-        show_not_on_file(program);
+        show_not_on_file(program, work);
         return true;
     }
-    if (!parse_recno(result.recno, work.INV_RECNO)) {
-        // A key entry whose record number is not six digits names no item record.
-        show_file_failure(program, "READ", files::INVEN_DAT, 0, files::status::kBadRecordNumber);
+    files::InventoryRecord read;
+    if (!read_master(program, MasterFile::Inventory, result.recno, work.INV_RECNO, read.data())) {
         return true;
     }
-    return show_and_rewrite(program);
+    work.record = read;
+    return show_and_rewrite(program, work);
 }
 
 // A request field's text at exactly its width.
@@ -351,6 +301,7 @@ std::string at_width(std::string text, std::size_t width) {
 
 }  // namespace
 
+// Four digits, ".", two decimals; "****.**" for what does not fit.
 std::string amount_shown(std::string_view stored) {
     if (stored.size() != 7) return "****.**";
     if (files::all_digits(stored) && stored[0] != '0') return "****.**";
@@ -360,6 +311,7 @@ std::string amount_shown(std::string_view stored) {
     return shown;
 }
 
+// The seven digits of a typed amount, or nothing for a text that is not one.
 std::optional<std::string> amount_typed(std::string_view text) {
     const std::size_t first = text.find_first_not_of(' ');
     if (first == std::string_view::npos) return std::string(7, '0');
@@ -383,8 +335,8 @@ std::optional<std::string> amount_typed(std::string_view text) {
     return digits;
 }
 
-void inventory_update(Program& program) {
-    InventoryWork& work = program.inventory;
+// Request, lookup, update and rewrite, until R in the request box's return field.
+void inventory_update(Program& program, InventoryWork& work) {
     for (;;) {
         std::array<screen::Value, kRequestFields> values;
         values[kReqReturn].text = std::string(1, work.INV_RETURN_FLAG);
@@ -397,17 +349,9 @@ void inventory_update(Program& program) {
         work.INV_REQ_GRP = at_width(values[kReqGrp].text, 4);
         work.INV_REQ_ELEMENT = at_width(values[kReqElement].text, 8);
 
-        const char flag = work.INV_RETURN_FLAG;
-        if (flag == 'R' || flag == 'r') {
-            work.INV_RETURN_FLAG = 'N';
-            return;
-        }
-        if (flag == 'N' || flag == 'n') {
-            if (!look_up_and_update(program)) return;
-            continue;
-        }
-        // Any other character, a blank too: the field keeps it until the user replaces it.
-        show_invalid_character_box(program);
+        const RequestChoice choice = request_choice(program, work.INV_RETURN_FLAG);
+        if (choice == RequestChoice::Return) return;
+        if (choice == RequestChoice::LookUp && !look_up_and_update(program, work)) return;
     }
 }
 

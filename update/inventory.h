@@ -33,8 +33,8 @@ struct InventoryWork {
     files::InventoryRecord record;
 };
 
-// Runs the inventory record update (I); returns to the UPDATE MENU.
-void inventory_update(Program& program);
+// Runs the inventory record update (I) on its work record; returns to the UPDATE MENU.
+void inventory_update(Program& program, InventoryWork& work);
 
 // The seven stored digits of an amount with two implied decimals in the screen's form of
 // four digits, ".", two digits (0001250 shows as "0012.50"). A value of 10000.00 or more does

@@ -47,8 +47,7 @@ bool parse_recno(std::string_view six, std::uint32_t& number) {
 
 SearchResult key_file_search(files::RecordFile& key_file, std::span<char> current_entry,
                              std::size_t key_width, SearchBounds& bounds,
-                             const SearchBounds& startup, std::string_view search_key,
-                             screen::Screen& screen) {
+                             const SearchBounds& startup, std::string_view search_key) {
     SearchResult result;  // SEARCH-FOUND := "N"
     bounds = startup;
     const std::size_t entry_length = key_width + kRecnoWidth;
@@ -85,7 +84,7 @@ SearchResult key_file_search(files::RecordFile& key_file, std::span<char> curren
         if (status.first() == '0') {
             std::copy_n(read_buffer.begin(), entry_length, current_entry.begin());
         } else if (status.first() == '2') {
-            screen.clear();
+            result.invalid_key_read = true;
             if (status == files::status::kNoRecord) return finish();
         }
 

@@ -9,7 +9,6 @@
 #include <string_view>
 
 #include "update/files/record_file.h"
-#include "update/screen/screen.h"
 
 namespace stupdt {
 
@@ -27,6 +26,9 @@ struct SearchResult {
     bool found = false;  // SEARCH-FOUND = "Y"
     std::string recno;   // the six characters after the key in the entry found (when found)
     int reads = 0;       // key records read during the search
+    // A key record read gave a status beginning with "2" (invalid key): the caller clears
+    // the screen, as such a read does in the update program.
+    bool invalid_key_read = false;
 };
 
 // One search of a key file whose entries are a key of `key_width` digits followed by a
@@ -34,12 +36,12 @@ struct SearchResult {
 // characters); it is replaced only by a key record read with success and otherwise keeps the
 // entry read before, also from an earlier search. The bounds start from `startup` and are set
 // back to it when the search ends, found or not. A key file that is not open gives not found
-// without reads. A read status beginning with "2" clears the screen; "23" ends the search as
-// not found. The search never allocates per probe and reads at most log2(n) + 1 key records.
+// without reads. A read status beginning with "2" is noted in the result (invalid_key_read);
+// "23" ends the search as not found. The search never allocates per probe and reads at most
+// log2(n) + 1 key records.
 SearchResult key_file_search(files::RecordFile& key_file, std::span<char> current_entry,
                              std::size_t key_width, SearchBounds& bounds,
-                             const SearchBounds& startup, std::string_view search_key,
-                             screen::Screen& screen);
+                             const SearchBounds& startup, std::string_view search_key);
 
 // The digits of a key field read position by position: "0".."9" stand for themselves, any
 // other character (a blank included) counts as 0. Nothing is shifted: "123     " gives

@@ -1,31 +1,59 @@
-// Compile-time checks of screen layouts written as tables: the items of a row follow one
-// another without gap or overlap, and the row ends where its frame ends.
+// Compile-time checks of screen layouts written as tables: every cell of a block of rows is
+// written exactly once (by a literal, a field or a frame), nothing is written beside it, and
+// no item covers a frame's border.
 #pragma once
 
+#include <array>
 #include <span>
 
 #include "update/screen/screen.h"
 
 namespace stupdt {
 
-// The column after an item: its start plus its width in screen cells.
+// The column after an item: its start plus its width in screen cells; for a frame, the
+// column after its right-hand border.
 constexpr int item_end(const screen::Item& item) {
+    if (item.is_frame) return item.right + 1;
     return item.col + (item.is_field ? item.width : screen::glyph_count(item.text));
 }
 
 // True when every row from `first` to `last` is written from column `left` up to column
-// `right` (both included), each item starting where the one before it on the row ended.
-// The items of a row must come one after another in the table.
+// `right` (both included) and nowhere else on those rows. A frame writes its border and
+// blanks its inside; a literal or field writes its cells. Each cell is written once, except
+// that a literal or field may write a cell that a frame blanked before it: the frame comes
+// first in the table, the items inside it after, and no item covers a border. A literal of
+// no characters writes nothing (it only leaves the cursor at its place).
 constexpr bool rows_fill(std::span<const screen::Item> layout, int first, int last, int left,
                          int right) {
+    enum Cell { kUnwritten, kBlankInsideFrame, kWritten };
     for (int row = first; row <= last; ++row) {
-        int next = left;
+        std::array<Cell, pc::kCols + 2> cells{};  // columns 1 to 80 (0 and 81 stay unused)
         for (const screen::Item& item : layout) {
-            if (item.row != row) continue;
-            if (item.col != next) return false;
-            next = item_end(item);
+            if (item.is_frame) {
+                if (item.bottom <= item.row || item.right <= item.col) return false;
+                if (row < item.row || row > item.bottom) continue;
+            } else if (item.row != row) {
+                continue;
+            }
+            const int end = item_end(item);
+            if (item.col < 1 || end > pc::kCols + 1) return false;
+            for (int col = item.col; col < end; ++col) {
+                Cell& cell = cells[static_cast<std::size_t>(col)];
+                if (!item.is_frame) {
+                    if (cell == kWritten) return false;
+                    cell = kWritten;
+                    continue;
+                }
+                if (cell != kUnwritten) return false;
+                const bool border =
+                    row == item.row || row == item.bottom || col == item.col || col == item.right;
+                cell = border ? kWritten : kBlankInsideFrame;
+            }
         }
-        if (next != right + 1) return false;
+        for (int col = 1; col <= pc::kCols; ++col) {
+            const bool inside = col >= left && col <= right;
+            if ((cells[static_cast<std::size_t>(col)] != kUnwritten) != inside) return false;
+        }
     }
     return true;
 }

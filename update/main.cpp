@@ -5,7 +5,7 @@
 
 #include "platform/display.h"
 #include "platform/terminal.h"
-#include "update/program.h"
+#include "update/frame.h"
 
 // Opens the terminal, runs stupdt on it and ends with UPD-RETURN-CODE as the exit status; the
 // terminal is given back (its last screen left standing) when the console goes.

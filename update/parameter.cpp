@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "update/layout_check.h"
 #include "update/program.h"
 
 namespace stupdt {
@@ -93,6 +94,7 @@ constexpr screen::Item kParameterScreen[] = {
     alnum(19, 64, 1, kParEnter),
     lit(19, 65, "]"),
 };
+static_assert(rows_fill(kParameterScreen, 3, 20, 6, 74));
 
 // ---- The company screen: a double frame 73 wide on rows 4 to 20 from column 4 ----
 enum CompanyField { kCoReturn, kCoName, kCoAddress, kCoCity, kCoPhone, kCoEnter, kCompanyFields };
@@ -135,6 +137,7 @@ constexpr screen::Item kCompanyScreen[] = {
     alnum(19, 62, 1, kCoEnter),
     lit(19, 63, "]"),
 };
+static_assert(rows_fill(kCompanyScreen, 4, 20, 4, 76));
 
 // ---- The invalid-entry box: a double frame 43 wide on rows 7 to 16 from column 17 ----
 
@@ -147,6 +150,7 @@ constexpr screen::Item kInvalidEntryBox[] = {
     hi(14, 32, "ENTER"),
     lit(14, 37, " to Continue."),
 };
+static_assert(rows_fill(kInvalidEntryBox, 7, 16, 17, 59));
 
 // The field's characters as a one-character field value.
 std::string flag_text(char flag) {
@@ -161,8 +165,7 @@ void show_invalid_entry(Program& program) {
 
 // Reads POSPAR.DAT from its first record into the held copies. Returns false when the file
 // ended before a type 7 record (the file is then saved at once, with no screen shown).
-bool read_parameters(Program& program) {
-    ParameterWork& work = program.parameter;
+bool read_parameters(Program& program, ParameterWork& work) {
     for (;;) {
         files::ParameterRecord record;
         const files::FileStatus status = program.POSPAR_FILE.read_next(record.data());
@@ -183,11 +186,11 @@ bool read_parameters(Program& program) {
 // Writes the seven held copies, types 1 to 7, as the new POSPAR.DAT. The old file is replaced
 // only once the new one is complete, so it is never left empty or half written; a failure is
 // shown with the file and its status, and the old file stays as it was.
-void save_parameters(Program& program) {
+void save_parameters(Program& program, const ParameterWork& work) {
     program.POSPAR_FILE.close();
     std::vector<std::string> records;
     records.reserve(kParameterTypes);
-    for (const files::ParameterRecord& held : program.parameter.held) {
+    for (const files::ParameterRecord& held : work.held) {
         records.emplace_back(held.bytes.data(), held.bytes.size());
     }
     const files::FileStatus status =
@@ -203,8 +206,7 @@ constexpr int kFirstQuarterType = 2;
 
 // Shows the parameter screen filled from the held copies, takes every field back into them
 // and returns true when the user asked to go on to the company screen, false to return.
-bool parameter_screen(Program& program) {
-    ParameterWork& work = program.parameter;
+bool parameter_screen(Program& program, ParameterWork& work) {
     files::ParameterRecord& rates = work.of_type(1);
     for (;;) {
         std::array<screen::Value, kParameterFields> values;
@@ -231,7 +233,7 @@ bool parameter_screen(Program& program) {
         }
         work.PAR_ENTER_FLAG = screen::flag_of(values[kParEnter]);
 
-        if (work.PAR_RETURN_FLAG == 'R' || work.PAR_RETURN_FLAG == 'r') return false;
+        if (is_return(work.PAR_RETURN_FLAG)) return false;
         if (work.PAR_ENTER_FLAG == 'E' || work.PAR_ENTER_FLAG == 'e') return true;
         show_invalid_entry(program);
     }
@@ -239,8 +241,7 @@ bool parameter_screen(Program& program) {
 
 // Shows the company screen filled from the held copies of types 6 and 7, takes the fields
 // back and returns true when the user asked to save, false to return without saving.
-bool company_screen(Program& program) {
-    ParameterWork& work = program.parameter;
+bool company_screen(Program& program, ParameterWork& work) {
     files::ParameterRecord& company = work.of_type(6);
     files::ParameterRecord& city = work.of_type(7);
     for (;;) {
@@ -260,7 +261,7 @@ bool company_screen(Program& program) {
         city.set(files::PAR_CO_PHONE, values[kCoPhone].text);
         work.PAR_CO_ENTER_FLAG = screen::flag_of(values[kCoEnter]);
 
-        if (work.PAR_CO_RETURN_FLAG == 'R' || work.PAR_CO_RETURN_FLAG == 'r') return false;
+        if (is_return(work.PAR_CO_RETURN_FLAG)) return false;
         if (work.PAR_CO_ENTER_FLAG == 'E' || work.PAR_CO_ENTER_FLAG == 'e') return true;
         show_invalid_entry(program);
     }
@@ -298,18 +299,18 @@ std::string rate_digits(std::string_view text) {
 }
 
 // Reads the file, shows the two screens and saves when both are confirmed.
-void parameter_update(Program& program) {
+void parameter_update(Program& program, ParameterWork& work) {
     // A file that ends before its type 7 record is saved at once from the held copies.
-    if (!read_parameters(program)) {
-        save_parameters(program);
+    if (!read_parameters(program, work)) {
+        save_parameters(program, work);
         return;
     }
     // R on either screen returns without saving; the values entered stay held.
-    if (!parameter_screen(program) || !company_screen(program)) {
+    if (!parameter_screen(program, work) || !company_screen(program, work)) {
         program.POSPAR_FILE.close();
         return;
     }
-    save_parameters(program);
+    save_parameters(program, work);
 }
 
 }  // namespace stupdt

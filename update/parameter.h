@@ -40,7 +40,8 @@ std::string rate_shown(std::string_view stored);
 // places dropped, missing places are zeros ("7" gives "000", ".07" gives "070").
 std::string rate_digits(std::string_view text);
 
-// Runs the parameter file update (P); returns to the UPDATE MENU with POSPAR.DAT closed.
-void parameter_update(Program& program);
+// Runs the parameter file update (P) on its work record; returns to the UPDATE MENU with
+// POSPAR.DAT closed.
+void parameter_update(Program& program, ParameterWork& work);
 
 }  // namespace stupdt

@@ -1,23 +1,21 @@
-// The update program's state for one run: the console and screen, the data files held open,
-// the date and key ranges taken at start-up, and the work items of every update function.
-// Everything here lives for the whole run, as the work items of the program do.
+// The state of one run of stupdt that the update functions share (the console and screen, the
+// data files, the date and the key ranges taken at start-up), and the frame's services that
+// they call: the fatal file-error display, the message boxes, the return-field test and the
+// keyed read and rewrite of the two master files. frame.cpp implements them; the menu, its
+// dispatch and the run itself are in frame.h. Each update function keeps its own work record
+// (vendor.h, inventory.h, ...), which the frame holds for the whole run.
 #pragma once
 
 #include <cstdint>
-#include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "platform/console.h"
-#include "platform/dos.h"
-#include "update/analysis.h"
 #include "update/files/record_file.h"
 #include "update/files/records.h"
-#include "update/inventory.h"
-#include "update/parameter.h"
+#include "update/key_search.h"
 #include "update/screen/screen.h"
-#include "update/staff.h"
-#include "update/vendor.h"
 
 namespace stupdt {
 
@@ -28,16 +26,7 @@ struct KeyRange {
     std::string high = "000000";
 };
 
-// The five update functions that the UPDATE MENU dispatches to. Tests of the frame put
-// stand-ins here; the program uses the real ones.
-struct UpdateFunctions {
-    std::function<void(Program&)> parameter = parameter_update;
-    std::function<void(Program&)> vendor = vendor_update;
-    std::function<void(Program&)> inventory = inventory_update;
-    std::function<void(Program&)> staff = staff_update;
-    std::function<void(Program&)> analysis = analysis_update;
-};
-
+// What every update function works on; it lives for the whole run.
 struct Program {
     explicit Program(pc::Console& console);
 
@@ -45,13 +34,6 @@ struct Program {
     screen::Screen screen;
 
     std::string TODAY_DATE;  // YYMMDD, taken once at start-up
-    int UPD_RETURN_CODE = 0;
-    char MENU_SELECTION = ' ';
-
-    // The presence test of STAFF.DAT and ANALS.DAT (choices S and A).
-    std::string PRESENCE_FILE_NAME = std::string(11, ' ');  // the name, blank-filled to 11
-    pc::FileDetails PRESENCE_DETAILS;
-    char PRESENCE_FLAG = 'N';  // 'Y': found with a size above 0
 
     files::RecordFile VENDOR_FILE;
     files::RecordFile VENKEY_FILE;
@@ -66,38 +48,21 @@ struct Program {
     // Start-up copies of the key ranges, from VCTRL.DAT and ICTRL.DAT.
     KeyRange vendor_keys;
     KeyRange inventory_keys;
-
-    VendorWork vendor;
-    InventoryWork inventory;
-    ParameterWork parameter;
-    StaffWork staff;
-    AnalysisWork analysis;
-
-    // What the menu's choices run.
-    UpdateFunctions functions;
 };
 
-// The key range of a control record's FIRST-REC and END-REC: FIRST-REC to END-REC - 1.
-// A damaged record (not six digits each, FIRST-REC 000000, END-REC before FIRST-REC) gives
-// the empty range of KeyRange's defaults; END-REC equal to FIRST-REC is an empty key file.
-KeyRange control_key_range(std::string_view first_rec, std::string_view end_rec);
+// True when a one-character return field holds R or r: back to the UPDATE MENU.
+constexpr bool is_return(char flag) {
+    return flag == 'R' || flag == 'r';
+}
 
-// Options for running the program in-process (tests); the program itself takes none.
-struct RunOptions {
-    std::string today;               // YYMMDD to use instead of the system date, when not empty
-    UpdateFunctions functions = {};  // what the menu's choices run
-};
-
-// Runs stupdt on the console in the current directory: start-up, the UPDATE MENU loop, the
-// end. Returns the exit status (UPD-RETURN-CODE).
-int run(pc::Console& console, const RunOptions& options = {});
+// ---- Failures ----
 
 // The four fatal file errors of VEND.DAT and INVEN.DAT.
 enum class FatalError { VendorRead, VendorRewrite, InventoryRead, InventoryRewrite };
 
 // The fatal file-error display: clears the screen, shows the message and the file's status at
 // row 2, blanks row 4, and ends the program (does not return: it throws ProgramEnd, which
-// run() catches to close the files and return UPD-RETURN-CODE).
+// run() of frame.h catches to close the files and return UPD-RETURN-CODE).
 [[noreturn]] void fatal_file_error(Program& program, FatalError error);
 
 // Thrown to end the run from inside an update function.
@@ -109,14 +74,47 @@ struct ProgramEnd {};
 void show_file_failure(Program& program, std::string_view operation, const files::FileSpec& file,
                        std::uint32_t record_number, files::FileStatus status);
 
-// The presence test of a file ("STAFF.DAT" or "ANALS.DAT"): PRESENCE-FILE-NAME gets the name
-// blank-filled to 11, the file of the name itself (Linux keeps trailing blanks in names) is
-// looked up; UPD-RETURN-CODE becomes 0 when it is found, 1 when not. Found with a size above
-// 0: PRESENCE-FLAG 'Y'. Otherwise the not-present screen, waiting for ENTER; the flag stays.
-void presence_test(Program& program, std::string_view file_name);
+// ---- Message boxes ----
+
+// The frame of the message boxes that wait for ENTER: rows 8 to 17, columns 14 to 65.
+constexpr screen::Item kMessageBoxFrame = screen::frame(8, 14, 17, 65);
 
 // The shared message box of the vendor and inventory request screens: the return field holds
 // neither R, r, N nor n. Waits for ENTER.
 void show_invalid_character_box(Program& program);
+
+// ---- The keyed update flow of the vendor and inventory updates ----
+
+// What the return field of the vendor or inventory request box asks for.
+enum class RequestChoice { Return, LookUp, Again };
+
+// Acts on the request box's return field: R or r sets it back to N and gives Return (back to
+// the UPDATE MENU); N or n gives LookUp; any other character, a blank too, shows the
+// invalid-character box and gives Again (the field keeps the character until the user
+// replaces it).
+RequestChoice request_choice(Program& program, char& flag);
+
+// The two master files that are found through a key file and read and rewritten by record
+// number: VEND.DAT (through VENKEY.DAT) and INVEN.DAT (through INVKEY.DAT).
+enum class MasterFile { Vendor, Inventory };
+
+// Searches the master file's key file for `key` from the start-up key range (the key-file
+// search of key_search.h, `current_entry` and `bounds` being the update's own), and clears the
+// screen when a key record read gave a status beginning with "2".
+SearchResult search_keys(Program& program, MasterFile master, std::span<char> current_entry,
+                         SearchBounds& bounds, std::string_view key);
+
+// Reads the master record that a key entry found names, `recno` being the entry's six
+// characters after the key, into `record`; `number` becomes the record number. True when the
+// record was read. A status beginning with "2" is fatal (the program ends); a record number
+// that is not six digits (status 24) or another failure shows the failure box and gives false,
+// `record` then holding nothing to rewrite.
+bool read_master(Program& program, MasterFile master, std::string_view recno, std::uint32_t& number,
+                 std::span<char> record);
+
+// Rewrites master record `number` from `record`, all of it. A status beginning with "2" is
+// fatal; another failure shows the failure box, after which the update goes on.
+void rewrite_master(Program& program, MasterFile master, std::uint32_t number,
+                    std::span<const char> record);
 
 }  // namespace stupdt

@@ -5,6 +5,7 @@
 #include <array>
 
 #include "update/files/digits.h"
+#include "update/layout_check.h"
 #include "update/program.h"
 
 namespace stupdt {
@@ -35,6 +36,7 @@ constexpr screen::Item kRequestScreen[] = {
     hi(13, 38, "ENTER"),
     lit(13, 43, " to continue."),
 };
+static_assert(rows_fill(kRequestScreen, 7, 14, 18, 65));
 
 // ---- The UPDATE STAFF RECORDS screen: a double frame 48 wide on rows 6 to 15 ----
 enum UpdateField { kUpdId, kUpdFirst, kUpdLast, kUpdateFields };
@@ -55,6 +57,7 @@ constexpr screen::Item kUpdateScreen[] = {
     alnum(13, 36, 15, kUpdLast),
     lit(13, 51, "]"),
 };
+static_assert(rows_fill(kUpdateScreen, 6, 15, 15, 62));
 
 // ---- The not-found box: a double frame 44 wide on rows 10 to 18 from column 20 ----
 
@@ -66,12 +69,12 @@ constexpr screen::Item kNotFoundBox[] = {
     lit(16, 29, "Press "),         hi(16, 35, "ENTER"),
     lit(16, 40, " to continue."),
 };
+static_assert(rows_fill(kNotFoundBox, 10, 18, 20, 63));
 
 // Reads STAFF.DAT from its first record until the personal ID asked for. True when found:
 // the record is then the held one and can be rewritten. The end of the file and a read that
 // fails both end the search without a record.
-bool find_staff(Program& program) {
-    StaffWork& work = program.staff;
+bool find_staff(Program& program, StaffWork& work) {
     work.record_number = 0;
     for (;;) {
         files::StaffRecord read;
@@ -83,16 +86,15 @@ bool find_staff(Program& program) {
 }
 
 // The not-found box with the ID asked for; waits for ENTER.
-void show_not_found(Program& program) {
-    std::array<screen::Value, 1> id{{{program.staff.STF_REQ_ID}}};
+void show_not_found(Program& program, const StaffWork& work) {
+    std::array<screen::Value, 1> id{{{work.STF_REQ_ID}}};
     program.screen.display(kNotFoundBox, id);
     program.screen.enter_wait();
 }
 
 // Shows the record found on the update screen and rewrites it with the names entered; the
 // personal ID, the figures and the filler go back as they were read.
-void update_staff(Program& program) {
-    StaffWork& work = program.staff;
+void update_staff(Program& program, StaffWork& work) {
     files::StaffRecord& rec = work.record;
     work.first_name = rec[files::STF_FIRST_NAME];
     work.last_name = rec[files::STF_LAST_NAME];
@@ -118,8 +120,7 @@ void update_staff(Program& program) {
 }  // namespace
 
 // Request, search, update and rewrite, until R in the return field.
-void staff_update(Program& program) {
-    StaffWork& work = program.staff;
+void staff_update(Program& program, StaffWork& work) {
     for (;;) {
         std::array<screen::Value, kRequestFields> values;
         values[kReqReturn].text = std::string(1, work.STF_RETURN_FLAG);
@@ -128,18 +129,18 @@ void staff_update(Program& program) {
         work.STF_RETURN_FLAG = screen::flag_of(values[kReqReturn]);
         work.STF_REQ_ID = values[kReqId].text;
 
-        if (work.STF_RETURN_FLAG == 'R' || work.STF_RETURN_FLAG == 'r') {
+        if (is_return(work.STF_RETURN_FLAG)) {
             work.STF_RETURN_FLAG = 'N';
             return;
         }
         // A file that does not open fails on its first read: the ID is reported not found.
         program.STAFF_FILE.open(files::OpenMode::InputOutput);
-        if (!find_staff(program)) {
+        if (!find_staff(program, work)) {
             program.STAFF_FILE.close();
-            show_not_found(program);
+            show_not_found(program, work);
             continue;
         }
-        update_staff(program);
+        update_staff(program, work);
         work.STF_REQ_ID = "000";
         work.first_name.assign(files::STF_FIRST_NAME.width, ' ');
         work.last_name.assign(files::STF_LAST_NAME.width, ' ');

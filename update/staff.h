@@ -25,7 +25,8 @@ struct StaffWork {
     std::string last_name = std::string(files::STF_LAST_NAME.width, ' ');
 };
 
-// Runs the staff record update (S); returns to the UPDATE MENU with STAFF.DAT closed.
-void staff_update(Program& program);
+// Runs the staff record update (S) on its work record; returns to the UPDATE MENU with
+// STAFF.DAT closed.
+void staff_update(Program& program, StaffWork& work);
 
 }  // namespace stupdt

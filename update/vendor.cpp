@@ -22,29 +22,17 @@ constexpr std::size_t kCodeWidth = 8;
 // ---- The vendor request box: a double frame 48 wide on lines 7 to 18 from column 17 ----
 enum RequestField { kReqReturn, kReqNumber, kRequestFields };
 
-constexpr std::string_view kRequestTop = "╔══════════════════════════════════════════════╗";
-constexpr std::string_view kRequestBlank = "║                                              ║";
-constexpr std::string_view kRequestBottom = "╚══════════════════════════════════════════════╝";
-
 constexpr screen::Item kRequestBox[] = {
-    lit(7, 17, kRequestTop),
-    lit(8, 17, kRequestBlank),
-    lit(9, 17, "║    VENDOR Update Request                     ║"),
-    lit(10, 17, kRequestBlank),
-    lit(11, 17, "║    ["),
+    screen::frame(7, 17, 18, 64),
+    lit(9, 22, "VENDOR Update Request"),
+    lit(11, 22, "["),
     alnum(11, 23, 1, kReqReturn),
     lit(11, 24, "] ("),
     hi(11, 27, "R"),
-    lit(11, 28, ")eturn to Menu?                     ║"),
-    lit(12, 17, kRequestBlank),
-    lit(13, 17, "║          Vendor Number ["),
+    lit(11, 28, ")eturn to Menu?"),
+    lit(13, 28, "Vendor Number ["),
     alnum(13, 43, 8, kReqNumber),
-    lit(13, 51, "]            ║"),
-    lit(14, 17, kRequestBlank),
-    lit(15, 17, kRequestBlank),
-    lit(16, 17, kRequestBlank),
-    lit(17, 17, kRequestBlank),
-    lit(18, 17, kRequestBottom),
+    lit(13, 51, "]"),
 };
 static_assert(rows_fill(kRequestBox, 7, 18, 17, 64));
 
@@ -61,85 +49,58 @@ enum UpdateField {
     kUpdateFields
 };
 
-constexpr std::string_view kScreenTop =
-    "╔═════════════════════════════════════════════════════════════════════════════╗";
-constexpr std::string_view kScreenBlank =
-    "║                                                                             ║";
-constexpr std::string_view kScreenBottom =
-    "╚═════════════════════════════════════════════════════════════════════════════╝";
-
 constexpr screen::Item kUpdateScreen[] = {
-    lit(3, 1, kScreenTop),
-    lit(4, 1, "║["),
+    screen::frame(3, 1, 21, 79),
+    lit(4, 2, "["),
     alnum(4, 3, 1, kUpdReturn),
     lit(4, 4, "] ("),
     hi(4, 7, "R"),
-    lit(4, 8, ")eturn to Main Menu?           VENDOR RECORD UPDATE SCREEN             ║"),
-    lit(5, 1, kScreenBlank),
-    lit(6, 1, "║      Vendor Code  ["),
+    lit(4, 8, ")eturn to Main Menu?"),
+    lit(4, 39, "VENDOR RECORD UPDATE SCREEN"),
+    lit(6, 8, "Vendor Code  ["),
     edited(6, 22, 8, kUpdCode),
-    lit(6, 30, "]                                                ║"),
-    lit(7, 1, kScreenBlank),
-    lit(8, 1, "║      Name         ["),
+    lit(6, 30, "]"),
+    lit(8, 8, "Name         ["),
     alnum(8, 22, 20, kUpdName),
-    lit(8, 42, "]                                    ║"),
-    lit(9, 1, kScreenBlank),
-    lit(10, 1, "║      Address      ["),
+    lit(8, 42, "]"),
+    lit(10, 8, "Address      ["),
     alnum(10, 22, 30, kUpdAddress),
-    lit(10, 52, "]                          ║"),
-    lit(11, 1, kScreenBlank),
-    lit(12, 1, "║      City         ["),
+    lit(10, 52, "]"),
+    lit(12, 8, "City         ["),
     alnum(12, 22, 15, kUpdCity),
     lit(12, 37, "]  State ["),
     alnum(12, 47, 2, kUpdState),
-    lit(12, 49, "]                             ║"),
-    lit(13, 1, kScreenBlank),
-    lit(14, 1, "║      Zip Code     ["),
+    lit(12, 49, "]"),
+    lit(14, 8, "Zip Code     ["),
     numeric(14, 22, 9, kUpdZip),
-    lit(14, 31, "]                                               ║"),
-    lit(15, 1, kScreenBlank),
-    lit(16, 1, "║      Telephone    ["),
+    lit(14, 31, "]"),
+    lit(16, 8, "Telephone    ["),
     numeric(16, 22, 10, kUpdPhone),
-    lit(16, 32, "]                                              ║"),
-    lit(17, 1, kScreenBlank),
-    lit(18, 1, kScreenBlank),
-    lit(19, 1, kScreenBlank),
-    lit(20, 1, "║                                        Press "),
+    lit(16, 32, "]"),
+    lit(20, 42, "Press "),
     hi(20, 48, "ENTER"),
-    lit(20, 53, " to Update this Record    ║"),
-    lit(21, 1, kScreenBottom),
+    lit(20, 53, " to Update this Record"),
 };
 static_assert(rows_fill(kUpdateScreen, 3, 21, 1, 79));
 
 // ---- The Vendor Code not on file box: a double frame 46 wide on lines 6 to 18 ----
-constexpr std::string_view kMissingTop = "╔════════════════════════════════════════════╗";
-constexpr std::string_view kMissingBlank = "║                                            ║";
-constexpr std::string_view kMissingBottom = "╚════════════════════════════════════════════╝";
-
 constexpr screen::Item kNotOnFileBox[] = {
-    lit(6, 18, kMissingTop),
-    lit(7, 18, kMissingBlank),
-    lit(8, 18, kMissingBlank),
-    lit(9, 18, kMissingBlank),
-    lit(10, 18, "║      "),
+    screen::frame(6, 18, 18, 63),
     alnum(10, 25, 8, 0),
-    lit(10, 33, "  Vendor Code not on file.    ║"),
-    lit(11, 18, kMissingBlank),
-    lit(12, 18, "║        Check your entry and resubmit       ║"),
-    lit(13, 18, "║          or update this item with a        ║"),
-    lit(14, 18, "║          valid Vendor Number.              ║"),
-    lit(15, 18, kMissingBlank),
-    lit(16, 18, "║      Press "),
+    lit(10, 35, "Vendor Code not on file."),
+    lit(12, 27, "Check your entry and resubmit"),
+    lit(13, 29, "or update this item with a"),
+    lit(14, 29, "valid Vendor Number."),
+    lit(16, 25, "Press "),
     hi(16, 31, "ENTER"),
-    lit(16, 36, " to continue.              ║"),
-    lit(17, 18, kMissingBlank),
-    lit(18, 18, kMissingBottom),
+    lit(16, 36, " to continue."),
+    lit(18, 64, ""),  // the ENTER wait takes its key after the bottom-right corner
 };
 static_assert(rows_fill(kNotOnFileBox, 6, 18, 18, 63));
 
 // The Vendor Code not on file box with the code searched for; waits for ENTER.
-void show_not_on_file(Program& program) {
-    std::array<screen::Value, 1> code{{{files::zero_suppressed(program.vendor.VEND_SEARCH_KEY)}}};
+void show_not_on_file(Program& program, const VendorWork& work) {
+    std::array<screen::Value, 1> code{{{files::zero_suppressed(work.VEND_SEARCH_KEY)}}};
     program.screen.display(kNotOnFileBox, code);
     program.screen.enter_wait();
 }
@@ -152,19 +113,9 @@ std::string zip_shown(std::string_view stored) {
     return std::string(stored);
 }
 
-// Reads the vendor record found, shows it on the update screen and rewrites it whole.
-// Returns false when the user leaves by R on the update screen (back to the UPDATE MENU).
-bool show_and_rewrite(Program& program) {
-    VendorWork& work = program.vendor;
-    files::VendorRecord read;
-    const files::FileStatus read_status = program.VENDOR_FILE.read(work.VEND_RECNO, read.data());
-    if (read_status.first() == '2') fatal_file_error(program, FatalError::VendorRead);
-    if (read_status.first() != '0') {
-        // Nothing was read: the work record still holds another vendor, never rewritten here.
-        show_file_failure(program, "READ", files::VEND_DAT, work.VEND_RECNO, read_status);
-        return true;
-    }
-    work.record = read;
+// Shows the vendor record read on the update screen and rewrites it whole. Returns false
+// when the user leaves by R on the update screen (back to the UPDATE MENU).
+bool show_and_rewrite(Program& program, VendorWork& work) {
     files::VendorRecord& rec = work.record;
 
     std::array<screen::Value, kUpdateFields> values;
@@ -179,7 +130,7 @@ bool show_and_rewrite(Program& program) {
     program.screen.show(kUpdateScreen, values);
 
     work.VEND_RETURN_FLAG = screen::flag_of(values[kUpdReturn]);
-    if (work.VEND_RETURN_FLAG == 'R' || work.VEND_RETURN_FLAG == 'r') {
+    if (is_return(work.VEND_RETURN_FLAG)) {
         work.VEND_RETURN_FLAG = 'N';
         return false;
     }
@@ -193,45 +144,36 @@ bool show_and_rewrite(Program& program) {
     const screen::Value& zip = values[kUpdZip];
     rec.set(files::VEND_ZIP, zip.typed ? key_digits(zip.text) : zip.text);
     rec.set(files::VEND_PHONE, values[kUpdPhone].text);
-
-    const files::FileStatus rewrite_status =
-        program.VENDOR_FILE.rewrite(work.VEND_RECNO, rec.data());
-    if (rewrite_status.first() == '2') fatal_file_error(program, FatalError::VendorRewrite);
-    if (rewrite_status.first() != '0') {
-        show_file_failure(program, "REWRITE", files::VEND_DAT, work.VEND_RECNO, rewrite_status);
-    }
+    rewrite_master(program, MasterFile::Vendor, work.VEND_RECNO, rec.data());
 
     work.VEND_REQ_NUMBER = std::string(kCodeWidth, ' ');
     work.VEND_RETURN_FLAG = 'N';
     return true;
 }
 
-// Looks the requested vendor up in VENKEY.DAT and, when found, shows and rewrites it.
+// Looks the requested vendor up in VENKEY.DAT and, when found, reads, shows and rewrites it.
 // Returns false when the user leaves for the UPDATE MENU from the update screen.
-bool look_up_and_update(Program& program) {
-    VendorWork& work = program.vendor;
+bool look_up_and_update(Program& program, VendorWork& work) {
     work.VEND_SEARCH_KEY = key_digits(work.VEND_REQ_NUMBER);
-    const SearchBounds startup{program.vendor_keys.low, program.vendor_keys.high};
-    const SearchResult result =
-        key_file_search(program.VENKEY_FILE, work.current_key.data(), kCodeWidth, work.VKEY,
-                        startup, work.VEND_SEARCH_KEY, program.screen);
+    const SearchResult result = search_keys(program, MasterFile::Vendor, work.current_key.data(),
+                                            work.VKEY, work.VEND_SEARCH_KEY);
     work.SEARCH_FOUND = result.found ? 'Y' : 'N';
     if (!result.found) {
-        show_not_on_file(program);
+        show_not_on_file(program, work);
         return true;
     }
-    if (!parse_recno(result.recno, work.VEND_RECNO)) {
-        // A key entry whose record number is not six digits names no vendor record.
-        show_file_failure(program, "READ", files::VEND_DAT, 0, files::status::kBadRecordNumber);
+    files::VendorRecord read;
+    if (!read_master(program, MasterFile::Vendor, result.recno, work.VEND_RECNO, read.data())) {
         return true;
     }
-    return show_and_rewrite(program);
+    work.record = read;
+    return show_and_rewrite(program, work);
 }
 
 }  // namespace
 
-void vendor_update(Program& program) {
-    VendorWork& work = program.vendor;
+// Request, lookup, update and rewrite, until R in the request box's return field.
+void vendor_update(Program& program, VendorWork& work) {
     for (;;) {
         std::array<screen::Value, kRequestFields> values;
         values[kReqReturn].text = std::string(1, work.VEND_RETURN_FLAG);
@@ -241,17 +183,9 @@ void vendor_update(Program& program) {
         work.VEND_REQ_NUMBER = values[kReqNumber].text;
         work.VEND_REQ_NUMBER.resize(kCodeWidth, ' ');
 
-        const char flag = work.VEND_RETURN_FLAG;
-        if (flag == 'R' || flag == 'r') {
-            work.VEND_RETURN_FLAG = 'N';
-            return;
-        }
-        if (flag == 'N' || flag == 'n') {
-            if (!look_up_and_update(program)) return;
-            continue;
-        }
-        // Any other character, a blank too: the field keeps it until the user replaces it.
-        show_invalid_character_box(program);
+        const RequestChoice choice = request_choice(program, work.VEND_RETURN_FLAG);
+        if (choice == RequestChoice::Return) return;
+        if (choice == RequestChoice::LookUp && !look_up_and_update(program, work)) return;
     }
 }
 

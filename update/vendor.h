@@ -29,7 +29,7 @@ struct VendorWork {
     files::VendorRecord record;
 };
 
-// Runs the vendor record update (V); returns to the UPDATE MENU.
-void vendor_update(Program& program);
+// Runs the vendor record update (V) on its work record; returns to the UPDATE MENU.
+void vendor_update(Program& program, VendorWork& work);
 
 }  // namespace stupdt

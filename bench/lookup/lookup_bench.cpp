@@ -16,12 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/display.h"
-#include "platform/memory_console.h"
 #include "update/files/record_file.h"
 #include "update/files/records.h"
 #include "update/key_search.h"
-#include "update/screen/screen.h"
 
 namespace {
 
@@ -86,9 +83,6 @@ void bench(const std::filesystem::path& dir, std::uint32_t n) {
 
     files::RecordFile file(path, files::Organization::Relative, kEntry);
     file.open(files::OpenMode::Input);
-    pc::TextDisplay display;
-    pc::MemoryConsole console(display);
-    screen::Screen screen(console);
     files::VendorKeyRecord current;
     stupdt::SearchBounds bounds;
     char high[8];
@@ -107,7 +101,7 @@ void bench(const std::filesystem::path& dir, std::uint32_t n) {
         const auto t0 = std::chrono::steady_clock::now();
         for (const std::string& key : keys) {
             const stupdt::SearchResult r =
-                stupdt::key_file_search(file, current.data(), 8, bounds, startup, key, screen);
+                stupdt::key_file_search(file, current.data(), 8, bounds, startup, key);
             if (round == 0) {
                 total_reads += r.reads;
                 max_reads = std::max(max_reads, r.reads);

@@ -22,7 +22,7 @@
 #include "platform/memory_console.h"
 #include "tests/support/child.h"
 #include "tests/support/temp_dir.h"
-#include "update/program.h"
+#include "update/frame.h"
 
 namespace flowtest {
 

@@ -31,7 +31,7 @@
 #include "platform/memory_console.h"
 #include "tests/support/child.h"
 #include "update/files/records.h"
-#include "update/program.h"
+#include "update/frame.h"
 
 namespace reliability {
 

@@ -15,7 +15,7 @@
 #include "platform/memory_console.h"
 #include "tests/screen/picture.h"
 #include "tests/support/temp_dir.h"
-#include "update/program.h"
+#include "update/frame.h"
 
 namespace testsupport {
 

@@ -1,6 +1,8 @@
 // Whole flows of stupdt's frame on the in-memory screen: the UPDATE MENU and its dispatch,
 // the presence test and its exit status, the end, start-up's key ranges, the fatal file-error
 // display and the shared message boxes.
+#include "update/frame.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,7 +10,6 @@
 
 #include "tests/update/frame_support.h"
 #include "update/files/records.h"
-#include "update/program.h"
 
 namespace {
 

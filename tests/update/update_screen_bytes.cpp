@@ -7,7 +7,7 @@
 #include "platform/display.h"
 #include "platform/memory_console.h"
 #include "tests/support/temp_dir.h"
-#include "update/program.h"
+#include "update/frame.h"
 
 namespace {
 

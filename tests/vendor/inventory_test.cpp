@@ -198,6 +198,35 @@ TEST_F(InventoryTest, UpdateScreenShowsTheNumberAsTyped) {
     EXPECT_EQ(console.row_attrs(9), attrs({}));
 }
 
+// Each screen of the inventory update, cell by cell in its attribute, with the cursor where
+// the key is taken: the first field of an entry, or after the box for the ENTER wait.
+TEST_F(InventoryTest, ScreensInTheirAttributesWithTheCursorWhereTheKeyIsTaken) {
+    struct Case {
+        const char* name;
+        std::string keys;  // from the UPDATE MENU
+        std::vector<storetest::Highlight> highlighted;
+        int cursor_row;
+        int cursor_col;
+    } cases[] = {
+        {"request box", "I\r", {{12, 27, 1}}, 12, 23},
+        {"update screen",
+         "I\r\t0001\t0002\t00000003\r",
+         {{4, 9, 1}, {14, 67, 1}, {14, 72, 1}},
+         4,
+         5},
+        {"not on file box", "I\r\t1\t0002\t00000003\r", {{16, 31, 5}}, 18, 64},
+        {"amount box", "I\r\t0001\t0002\t00000003\r" + tabs(6) + "123456\r", {{15, 22, 5}}, 17, 66},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pc::TextDisplay d;
+        pc::MemoryConsole con{d};
+        con.type(c.keys);
+        stupdt::run(con, {"261222"});
+        storetest::expect_attributes_and_cursor(con, c.highlighted, c.cursor_row, c.cursor_col);
+    }
+}
+
 TEST_F(InventoryTest, ChangedFieldsAreRewrittenAndEveryOtherByteStays) {
     request("0001000200000003");
     // Vendor code 4712 (and four blanks), on hand 5, sold this year 8, unit 3.

@@ -9,8 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/display.h"
-#include "platform/memory_console.h"
 #include "tests/support/temp_dir.h"
 #include "tests/vendor/store.h"
 #include "update/files/records.h"
@@ -51,7 +49,7 @@ class KeySearchTest : public ::testing::Test {
     // One search for `code` between `low` and `high`.
     stupdt::SearchResult search(std::string_view code, std::string low, std::string high) {
         startup = {std::move(low), std::move(high)};
-        return stupdt::key_file_search(file, current.data(), 8, bounds, startup, code, screen);
+        return stupdt::key_file_search(file, current.data(), 8, bounds, startup, code);
     }
 
     testsupport::TempDir dir{true};
@@ -59,9 +57,6 @@ class KeySearchTest : public ::testing::Test {
     files::VendorKeyRecord current;  // starts as spaces, as the program's entry does
     stupdt::SearchBounds bounds;
     stupdt::SearchBounds startup;
-    pc::TextDisplay display;
-    pc::MemoryConsole console{display};
-    screen::Screen screen{console};
 };
 
 TEST_F(KeySearchTest, FindsEveryEntryWithinLog2ReadsAndMissesEveryGap) {
@@ -75,6 +70,7 @@ TEST_F(KeySearchTest, FindsEveryEntryWithinLog2ReadsAndMissesEveryGap) {
             ASSERT_TRUE(found.found) << i;
             EXPECT_EQ(found.recno, six(100 + i));
             EXPECT_LE(found.reads, limit);
+            EXPECT_FALSE(found.invalid_key_read);
             // Codes between the entries, below the first and above the last.
             const stupdt::SearchResult missing =
                 search(code_of(i).substr(0, 7) + "5", "000001", six(n));
@@ -116,16 +112,16 @@ TEST_F(KeySearchTest, EmptyRangeAndClosedFileReadNothing) {
     EXPECT_EQ(closed.reads, 0);
 }
 
-TEST_F(KeySearchTest, HoleMetByAProbeEndsAsNotFoundAndClearsTheScreen) {
+// An invalid-key status (23 here) is reported so that the caller clears the screen.
+TEST_F(KeySearchTest, HoleMetByAProbeEndsAsNotFoundAndIsReportedForClearing) {
     // Entries 1..5 with slot 3 never written; entry 4's code is there but the first probe
     // (3) meets the hole.
     key_file({key_entry(code_of(1), "000101"), key_entry(code_of(2), "000102"), kHole,
               key_entry(code_of(4), "000104"), key_entry(code_of(5), "000105")});
-    screen.text(1, 1, "left over");
     const stupdt::SearchResult r = search(code_of(4), "000001", "000005");
     EXPECT_FALSE(r.found);
     EXPECT_EQ(r.reads, 1);
-    EXPECT_EQ(console.row_text(0), std::string(80, ' '));
+    EXPECT_TRUE(r.invalid_key_read);
     // Past the end of the file reads as a hole too.
     EXPECT_FALSE(search(code_of(9), "000009", "000009").found);
 }
@@ -137,14 +133,13 @@ TEST_F(KeySearchTest, DamagedSlotGoesOnWithThePreviousEntry) {
     damaged[16 + 14] = 'X';  // slot 2's marker: neither CR LF nor NULs (status 3x)
     dir.write("VENKEY.DAT", damaged);
     ASSERT_TRUE(file.open(files::OpenMode::InputOutput).ok());
-    screen.text(1, 1, "stays");
 
     // Before any read the current entry is blanks: the code compares higher, the search
     // goes on above the damaged probe, reads entry 3 and ends below it: not found.
     stupdt::SearchResult r = search(code_of(1), "000001", "000003");
     EXPECT_FALSE(r.found);
     EXPECT_EQ(r.reads, 2);
-    EXPECT_EQ(console.row_text(0).substr(0, 5), "stays");  // no clearing for a 3x status
+    EXPECT_FALSE(r.invalid_key_read);  // no clearing for a 3x status
     // The current entry survives from one search to the next: the damaged probe now
     // compares with entry 3, read last.
     r = search(code_of(3), "000001", "000003");
@@ -158,15 +153,15 @@ TEST_F(KeySearchTest, DamagedSlotGoesOnWithThePreviousEntry) {
     EXPECT_EQ(r.recno, "000101");
 }
 
-TEST_F(KeySearchTest, OtherInvalidKeyStatusClearsTheScreenAndGoesOn) {
+// Another invalid-key status is reported for clearing too, and the search goes on.
+TEST_F(KeySearchTest, OtherInvalidKeyStatusIsReportedForClearingAndGoesOn) {
     sorted_entries(1);
-    screen.text(1, 1, "left over");
     // LOW 000000: the first probe is record 0, which gives an invalid-key status other
     // than 23; the search compares with the entry before (blanks) and goes on to record 1.
     const stupdt::SearchResult r = search(code_of(1), "000000", "000001");
     EXPECT_TRUE(r.found);
     EXPECT_EQ(r.reads, 2);
-    EXPECT_EQ(console.row_text(0), std::string(80, ' '));
+    EXPECT_TRUE(r.invalid_key_read);
 }
 
 TEST_F(KeySearchTest, ProbeArithmeticNeverWraps) {
@@ -214,10 +209,10 @@ TEST_F(KeySearchTest, InventoryKeysOfSixteenDigits) {
     files::InventoryKeyRecord entry;
     startup = {"000001", "000003"};
     stupdt::SearchResult r =
-        stupdt::key_file_search(inv, entry.data(), 16, bounds, startup, "0001000200000003", screen);
+        stupdt::key_file_search(inv, entry.data(), 16, bounds, startup, "0001000200000003");
     EXPECT_TRUE(r.found);
     EXPECT_EQ(r.recno, "000003");
-    r = stupdt::key_file_search(inv, entry.data(), 16, bounds, startup, "0001000200000004", screen);
+    r = stupdt::key_file_search(inv, entry.data(), 16, bounds, startup, "0001000200000004");
     EXPECT_FALSE(r.found);
 }
 

@@ -14,7 +14,7 @@
 #include "platform/display.h"
 #include "platform/memory_console.h"
 #include "tests/support/temp_dir.h"
-#include "update/program.h"
+#include "update/frame.h"
 
 namespace storetest {
 
@@ -157,6 +157,33 @@ inline std::string attrs(std::initializer_list<std::pair<int, int>> highlighted)
         out += hi ? "0F" : "07";
     }
     return out;
+}
+
+// Cells shown highlighted: a row and first column (both from 1) and the number of cells.
+struct Highlight {
+    int row;
+    int col;
+    int count;
+};
+
+// Checks every row of the screen: normal (07) except the highlighted cells (0F); and that the
+// cursor stands on (row, col), both from 1, where the entry or the ENTER wait takes the key.
+inline void expect_attributes_and_cursor(const pc::MemoryConsole& con,
+                                         const std::vector<Highlight>& highlighted, int row,
+                                         int col) {
+    for (int r = 1; r <= 25; ++r) {
+        std::string want;
+        for (int c = 1; c <= 80; ++c) {
+            bool hi = false;
+            for (const Highlight& h : highlighted) {
+                hi = hi || (h.row == r && c >= h.col && c < h.col + h.count);
+            }
+            want += hi ? "0F" : "07";
+        }
+        EXPECT_EQ(con.row_attrs(r - 1), want) << "row " << r;
+    }
+    EXPECT_EQ(con.display().cursor_row() + 1, row);
+    EXPECT_EQ(con.display().cursor_col() + 1, col);
 }
 
 // A store in a temporary current directory and an in-memory console to run stupdt on.

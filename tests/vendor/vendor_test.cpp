@@ -145,6 +145,30 @@ TEST_F(VendorTest, UpdateScreenPicture) {
     EXPECT_EQ(console.row_attrs(5), attrs({}));
 }
 
+// Each screen of the vendor update, cell by cell in its attribute, with the cursor where the
+// key is taken: the first field of an entry, or after the box for the ENTER wait.
+TEST_F(VendorTest, ScreensInTheirAttributesWithTheCursorWhereTheKeyIsTaken) {
+    struct Case {
+        const char* name;
+        std::string keys;  // from the UPDATE MENU
+        std::vector<storetest::Highlight> highlighted;
+        int cursor_row;
+        int cursor_col;
+    } cases[] = {
+        {"request box", "V\r", {{11, 27, 1}}, 11, 23},
+        {"update screen", "V\r\t00004711\r", {{4, 7, 1}, {20, 48, 5}}, 4, 3},
+        {"not on file box", "V\r\t123\r", {{16, 31, 5}}, 18, 64},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pc::TextDisplay d;
+        pc::MemoryConsole con{d};
+        con.type(c.keys);
+        stupdt::run(con, {"261222"});
+        storetest::expect_attributes_and_cursor(con, c.highlighted, c.cursor_row, c.cursor_col);
+    }
+}
+
 TEST_F(VendorTest, ChangedFieldsAreRewrittenAndEveryOtherByteStays) {
     request("00004711");
     // Name, then (two fields on) the city, then the telephone; the code typed over is not used.
