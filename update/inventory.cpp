@@ -303,9 +303,7 @@ bool show_and_rewrite(Program& program) {
     description += rec[files::INV_DESCRIPTION][15];
     rec.set(files::INV_DESCRIPTION, description);
     rec.set(files::INV_CONSIGNMENT, values[kUpdConsignment].text);
-    // Four digits compared as characters, which for zero-filled digits is the numeric order.
-    rec.set(files::INV_REORDER_FLAG,
-            rec[files::INV_ON_HAND] <= rec[files::INV_MIN_LIMIT] ? "1" : "0");
+    rec.bytes[files::INV_REORDER_FLAG.offset] = files::reorder_flag(rec.data());
 
     const files::FileStatus rewrite_status = program.INVEN_FILE.rewrite(work.INV_RECNO, rec.data());
     if (rewrite_status.first() == '2') fatal_file_error(program, FatalError::InventoryRewrite);

@@ -8,13 +8,14 @@
 #include <string>
 #include <string_view>
 
+#include "update/files/digits.h"
 #include "update/files/record_file.h"
 #include "update/screen/screen.h"
 
 namespace stupdt {
 
 // Width of the record number that follows the key in every key entry.
-constexpr std::size_t kRecnoWidth = 6;
+constexpr std::size_t kRecnoWidth = files::kRecordNumberWidth;
 
 // The working bounds of a search: six-digit record numbers of the key file.
 struct SearchBounds {
@@ -41,12 +42,8 @@ SearchResult key_file_search(files::RecordFile& key_file, std::span<char> curren
                              const SearchBounds& startup, std::string_view search_key,
                              screen::Screen& screen);
 
-// The digits of a key field read position by position: "0".."9" stand for themselves, any
-// other character (a blank included) counts as 0. Nothing is shifted: "123     " gives
-// "12300000".
-std::string key_digits(std::string_view field);
-
-// A six-character record number as a number, when it is six digits.
-bool parse_recno(std::string_view six, std::uint32_t& number);
+// The digit helpers of the vendor and inventory lookups live with the store's other digits.
+using files::key_digits;
+using files::parse_recno;
 
 }  // namespace stupdt
