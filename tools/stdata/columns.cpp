@@ -7,9 +7,10 @@ namespace stdata {
 
 namespace {
 
-// Adds the names of `fields` not yet in `names`: all of them, or only the carried ones or only
-// the others.
+// Which fields of a layout give columns: all, those read as values, or the carried ones.
 enum class Which { All, Interpreted, Carried };
+
+// Adds the names of those `fields` that `which` takes and that are not yet in `names`.
 void add_new_names(std::vector<std::string_view>& names, std::span<const files::Field> fields,
                    Which which) {
     for (const files::Field& f : fields) {

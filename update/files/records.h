@@ -256,7 +256,7 @@ std::span<const Field> parameter_record_fields(std::span<const char> record);
 inline constexpr std::array<std::span<const Field>, 5> kParameterLayouts{
     kParameterRatesFields, kParameterQuarterFields, kParameterCompanyFields, kParameterCityFields,
     kParameterOtherFields};
-inline constexpr RecordTypes kParameterTypes{parameter_record_fields, kParameterLayouts};
+inline constexpr RecordTypes kParameterRecordTypes{parameter_record_fields, kParameterLayouts};
 
 inline constexpr FileSpec VEND_DAT{"VEND.DAT", "VENDOR-FILE", Organization::Relative, 100,
                                    kVendorFields};
@@ -273,9 +273,12 @@ inline constexpr FileSpec ICTRL_DAT{"ICTRL.DAT", "ICTRL-FILE", Organization::Lin
 inline constexpr FileSpec STAFF_DAT{"STAFF.DAT", "STAFF-FILE", Organization::RecordSequential, 140,
                                     kStaffFields};
 inline constexpr std::array<Field, 1> kParameterTypeField{PAR_REC_TYPE};
-inline constexpr FileSpec POSPAR_DAT{
-    "POSPAR.DAT", "POSPAR-FILE",       Organization::LineSequential,
-    80,           kParameterTypeField, &kParameterTypes};
+inline constexpr FileSpec POSPAR_DAT{.file_name = "POSPAR.DAT",
+                                     .name = "POSPAR-FILE",
+                                     .organization = Organization::LineSequential,
+                                     .record_length = 80,
+                                     .fields = kParameterTypeField,
+                                     .types = &kParameterRecordTypes};
 inline constexpr FileSpec ANALS_DAT{"ANALS.DAT", "ANALS-FILE", Organization::LineSequential, 80,
                                     kAnalysisFields};
 inline constexpr std::array<const FileSpec*, 9> kStoreFiles{&VEND_DAT,  &VENKEY_DAT, &VCTRL_DAT,
@@ -291,7 +294,8 @@ std::span<const Field> parameter_fields(int type);
 // typed records (POSPAR.DAT) those of the record's type, for the other files the file's fields.
 std::span<const Field> record_fields(const FileSpec& file_spec, std::span<const char> record);
 
-// Every field list a record of that file can have: the file's fields, or one per record type.
+// Every field list a record of that file can have: the file's fields, or one per record type
+// (the span refers to `file_spec`, one of the nine).
 std::span<const std::span<const Field>> record_layouts(const FileSpec& file_spec);
 
 // The field of that name among `fields`, or nullptr.
