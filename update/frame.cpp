@@ -5,7 +5,6 @@
 #include "update/frame.h"
 
 #include <array>
-#include <cstdio>
 #include <string>
 
 #include "platform/dos.h"
@@ -118,11 +117,6 @@ static_assert(fatal_columns_follow());
 
 // A line of 80 blanks, as the end and the fatal display write it.
 const std::string kBlankLine(80, ' ');
-
-// A RecordFile of one of the nine files: its name, organisation and record length.
-files::RecordFile make_file(const files::FileSpec& file) {
-    return files::RecordFile(std::string(file.file_name), file.organization, file.record_length);
-}
 
 // ---- The master files of the keyed updates: the file, its key file and start-up key range,
 // and its two fatal errors ----
@@ -311,26 +305,26 @@ void menu_loop(Frame& f) {
 Program::Program(pc::Console& console_)
     : console(console_),
       screen(console_),
-      VENDOR_FILE(make_file(files::VEND_DAT)),
-      VENKEY_FILE(make_file(files::VENKEY_DAT)),
-      VCTRL_FILE(make_file(files::VCTRL_DAT)),
-      INVEN_FILE(make_file(files::INVEN_DAT)),
-      INVKEY_FILE(make_file(files::INVKEY_DAT)),
-      ICTRL_FILE(make_file(files::ICTRL_DAT)),
-      STAFF_FILE(make_file(files::STAFF_DAT)),
-      POSPAR_FILE(make_file(files::POSPAR_DAT)),
-      ANALS_FILE(make_file(files::ANALS_DAT)) {}
+      VENDOR_FILE(files::make_record_file(files::VEND_DAT)),
+      VENKEY_FILE(files::make_record_file(files::VENKEY_DAT)),
+      VCTRL_FILE(files::make_record_file(files::VCTRL_DAT)),
+      INVEN_FILE(files::make_record_file(files::INVEN_DAT)),
+      INVKEY_FILE(files::make_record_file(files::INVKEY_DAT)),
+      ICTRL_FILE(files::make_record_file(files::ICTRL_DAT)),
+      STAFF_FILE(files::make_record_file(files::STAFF_DAT)),
+      POSPAR_FILE(files::make_record_file(files::POSPAR_DAT)),
+      ANALS_FILE(files::make_record_file(files::ANALS_DAT)) {}
 
 // FIRST-REC to END-REC - 1, or the empty range for a damaged control record.
 KeyRange control_key_range(std::string_view first_rec, std::string_view end_rec) {
-    if (first_rec.size() != 6 || end_rec.size() != 6 || !files::all_digits(first_rec) ||
-        !files::all_digits(end_rec) || first_rec == "000000" || end_rec < first_rec) {
+    std::uint32_t first = 0;
+    std::uint32_t end = 0;
+    if (!files::parse_recno(first_rec, first) || !files::parse_recno(end_rec, end) || first == 0 ||
+        end < first) {
         return KeyRange{};
     }
-    KeyRange range{std::string(first_rec), std::string(end_rec)};
     // END-REC is at least FIRST-REC, which is at least 1: this never goes below 0.
-    files::subtract_one(range.high);
-    return range;
+    return KeyRange{std::string(first_rec), files::six_digits(*files::subtract_one(end))};
 }
 
 // Start-up, the menu loop and the end; every file is closed however the run ends.
@@ -378,10 +372,8 @@ void show_file_failure(Program& p, std::string_view operation, const files::File
     std::string where = "File ";
     where += file.file_name;
     if (record_number > 0) {
-        char number[16];
-        std::snprintf(number, sizeof number, "%06u", static_cast<unsigned>(record_number));
         where += ", record number ";
-        where += number;
+        where += files::six_digits(record_number);
     }
     where += '.';
     const screen::Value values[] = {{what}, {where}};
@@ -415,7 +407,7 @@ SearchResult search_keys(Program& p, MasterFile master, std::span<char> current_
 bool read_master(Program& p, MasterFile master, std::string_view recno, std::uint32_t& number,
                  std::span<char> record) {
     const Master& m = master_of(master);
-    if (!parse_recno(recno, number)) {
+    if (!files::parse_recno(recno, number)) {
         // A key entry whose record number is not six digits names no master record.
         show_file_failure(p, "READ", *m.spec, 0, files::status::kBadRecordNumber);
         return false;

@@ -243,7 +243,7 @@ bool show_and_rewrite(Program& program, InventoryWork& work) {
 
     // The item number, INV-RESERVED-1 and INV-RESERVED-2 keep what was read; what was typed
     // into the Cat, Grp and Element fields is not used.
-    rec.set(files::INV_VENDOR_CODE, key_digits(values[kUpdVendor].text));
+    rec.set(files::INV_VENDOR_CODE, files::key_digits(values[kUpdVendor].text));
     rec.set(files::INV_STOCK_LIMIT, values[kUpdStockLimit].text);
     rec.set(files::INV_ON_HAND, values[kUpdOnHand].text);
     rec.set(files::INV_MIN_LIMIT, values[kUpdMinLimit].text);
@@ -260,9 +260,7 @@ bool show_and_rewrite(Program& program, InventoryWork& work) {
     description += rec[files::INV_DESCRIPTION][15];
     rec.set(files::INV_DESCRIPTION, description);
     rec.set(files::INV_CONSIGNMENT, values[kUpdConsignment].text);
-    // Four digits compared as characters, which for zero-filled digits is the numeric order.
-    rec.set(files::INV_REORDER_FLAG,
-            rec[files::INV_ON_HAND] <= rec[files::INV_MIN_LIMIT] ? "1" : "0");
+    rec.bytes[files::INV_REORDER_FLAG.offset] = files::reorder_flag(rec.data());
 
     rewrite_master(program, MasterFile::Inventory, work.INV_RECNO, rec.data());
 
@@ -276,8 +274,8 @@ bool show_and_rewrite(Program& program, InventoryWork& work) {
 // Looks the requested item up in INVKEY.DAT and, when found, reads, shows and rewrites it.
 // Returns false when the user leaves for the UPDATE MENU from the update screen.
 bool look_up_and_update(Program& program, InventoryWork& work) {
-    work.INV_SEARCH_KEY = key_digits(work.INV_REQ_CAT) + key_digits(work.INV_REQ_GRP) +
-                          key_digits(work.INV_REQ_ELEMENT);
+    work.INV_SEARCH_KEY = files::key_digits(work.INV_REQ_CAT) + files::key_digits(work.INV_REQ_GRP) +
+                          files::key_digits(work.INV_REQ_ELEMENT);
     const SearchResult result = search_keys(program, MasterFile::Inventory, work.current_key.data(),
                                             work.IKEY, work.INV_SEARCH_KEY);
     work.SEARCH_FOUND = result.found ? 'Y' : 'N';

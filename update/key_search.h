@@ -8,12 +8,13 @@
 #include <string>
 #include <string_view>
 
+#include "update/files/digits.h"
 #include "update/files/record_file.h"
 
 namespace stupdt {
 
 // Width of the record number that follows the key in every key entry.
-constexpr std::size_t kRecnoWidth = 6;
+constexpr std::size_t kRecnoWidth = files::kRecordNumberWidth;
 
 // The working bounds of a search: six-digit record numbers of the key file.
 struct SearchBounds {
@@ -42,13 +43,5 @@ struct SearchResult {
 SearchResult key_file_search(files::RecordFile& key_file, std::span<char> current_entry,
                              std::size_t key_width, SearchBounds& bounds,
                              const SearchBounds& startup, std::string_view search_key);
-
-// The digits of a key field read position by position: "0".."9" stand for themselves, any
-// other character (a blank included) counts as 0. Nothing is shifted: "123     " gives
-// "12300000".
-std::string key_digits(std::string_view field);
-
-// A six-character record number as a number, when it is six digits.
-bool parse_recno(std::string_view six, std::uint32_t& number);
 
 }  // namespace stupdt

@@ -142,7 +142,7 @@ bool show_and_rewrite(Program& program, VendorWork& work) {
     rec.set(files::VEND_STATE, values[kUpdState].text);
     // A ZIP typed into is nine digits; one left alone goes back as it was shown.
     const screen::Value& zip = values[kUpdZip];
-    rec.set(files::VEND_ZIP, zip.typed ? key_digits(zip.text) : zip.text);
+    rec.set(files::VEND_ZIP, zip.typed ? files::key_digits(zip.text) : zip.text);
     rec.set(files::VEND_PHONE, values[kUpdPhone].text);
     rewrite_master(program, MasterFile::Vendor, work.VEND_RECNO, rec.data());
 
@@ -154,7 +154,7 @@ bool show_and_rewrite(Program& program, VendorWork& work) {
 // Looks the requested vendor up in VENKEY.DAT and, when found, reads, shows and rewrites it.
 // Returns false when the user leaves for the UPDATE MENU from the update screen.
 bool look_up_and_update(Program& program, VendorWork& work) {
-    work.VEND_SEARCH_KEY = key_digits(work.VEND_REQ_NUMBER);
+    work.VEND_SEARCH_KEY = files::key_digits(work.VEND_REQ_NUMBER);
     const SearchResult result = search_keys(program, MasterFile::Vendor, work.current_key.data(),
                                             work.VKEY, work.VEND_SEARCH_KEY);
     work.SEARCH_FOUND = result.found ? 'Y' : 'N';

@@ -42,6 +42,13 @@ std::string write_each(RecordFile& f, const std::vector<std::string>& records) {
     return out;
 }
 
+// Reads three records and rewrites the third with `record`; the rewrite's status.
+std::string rewrite_third(RecordFile& f, const std::string& record) {
+    std::string read(kLength, ' ');
+    for (int i = 0; i < 3; ++i) f.read_next(read);
+    return code(f.rewrite(bytes(record)));
+}
+
 // The permission bits of a file.
 mode_t permission_bits(const std::filesystem::path& p) {
     struct stat st {};
@@ -223,7 +230,8 @@ TEST_F(OpenAndReplace, ReplaceRelativeFilePutsEachRecordInItsSlot) {
     EXPECT_EQ(dir.read("F.DAT"), kept);
 }
 
-// Writes that find no room (the file size limit set in a child): 34, and the file as it was.
+// Writes that find no room (the file size limit set in a child): 34, and the file as it was;
+// a write over old bytes that fails part way puts them back.
 TEST_F(OpenAndReplace, WritesWithoutRoomGive34AndLoseNothing) {
     const std::string three = "AAAAAAAAAA\r\nBBBBBBBBBB\r\nCCCCCCCCCC\r\n";  // 36 bytes
     struct Case {
@@ -250,6 +258,28 @@ TEST_F(OpenAndReplace, WritesWithoutRoomGive34AndLoseNothing) {
              return out + code(f.rewrite(3, bytes("cccccccccc")));
          },
          "0034", "aaaaaaaaaa\r\nBBBBBBBBBB\r\nCCCCCCCCCC\r\n"},
+        {"relative write into an empty slot across the limit",
+         "AAAAAAAAAA\r\n" + std::string(12, '\0') + "CCCCCCCCCC\r\n", 18,
+         [](const std::string& p) {
+             RecordFile f(p, Organization::Relative, kLength);
+             f.open(OpenMode::InputOutput);
+             return code(f.write(2, bytes("bbbbbbbbbb")));
+         },
+         "34", "AAAAAAAAAA\r\n" + std::string(12, '\0') + "CCCCCCCCCC\r\n"},
+        {"record sequential rewrite across the limit", "AAAAAAAAAABBBBBBBBBBCCCCCCCCCC", 25,
+         [](const std::string& p) {
+             RecordFile f(p, Organization::RecordSequential, kLength);
+             f.open(OpenMode::InputOutput);
+             return rewrite_third(f, "cccccccccc");
+         },
+         "34", "AAAAAAAAAABBBBBBBBBBCCCCCCCCCC"},
+        {"line sequential rewrite in place across the limit", three, 30,
+         [](const std::string& p) {
+             RecordFile f(p, Organization::LineSequential, kLength);
+             f.open(OpenMode::InputOutput);
+             return rewrite_third(f, "cccccccccc");
+         },
+         "34", three},
         {"record sequential write", "", 25,
          [](const std::string& p) {
              RecordFile f(p, Organization::RecordSequential, kLength);

@@ -1,9 +1,12 @@
 // The record layouts: fields at their offsets read from whole sample records, every layout
-// tiling its record, the parameter defaults, and the digit arithmetic on fixed-width fields.
+// tiling its record, the parameter defaults and record types, the reorder flag, and the digit
+// fields and six-digit record numbers with their arithmetic.
 #include "update/files/records.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -132,9 +135,9 @@ TEST(RecordLayouts, KeyControlStaffAndAnalysisRecords) {
 
 TEST(RecordLayouts, EveryLayoutTilesItsRecord) {
     for (const FileSpec* file_spec : kStoreFiles) {
-        if (file_spec == &POSPAR_DAT) continue;
-        EXPECT_TRUE(fields_tile(file_spec->fields, file_spec->record_length))
-            << file_spec->file_name;
+        for (std::span<const Field> layout : record_layouts(*file_spec)) {
+            EXPECT_TRUE(fields_tile(layout, file_spec->record_length)) << file_spec->file_name;
+        }
     }
     for (int type = 1; type <= 7; ++type) {
         EXPECT_TRUE(fields_tile(parameter_fields(type), POSPAR_DAT.record_length)) << type;
@@ -178,8 +181,22 @@ TEST(RecordLayouts, FileSpecsAndFieldLookups) {
     ParameterRecord company = default_parameter_record(6);
     EXPECT_EQ(record_fields(POSPAR_DAT, company.data()).size(), kParameterCompanyFields.size());
     company.bytes[0] = '8';
-    EXPECT_EQ(record_fields(POSPAR_DAT, company.data()).size(), 1u);  // the type only
+    // Another type: only the type is read, the rest is carried as it is.
+    const std::span<const Field> other = record_fields(POSPAR_DAT, company.data());
+    ASSERT_EQ(other.size(), 2u);
+    EXPECT_EQ(other[0].name, PAR_REC_TYPE.name);
+    EXPECT_EQ(other[1].name, "PAR-OTHER");
+    EXPECT_EQ(other[1].form, Form::Carried);
     EXPECT_EQ(record_fields(VEND_DAT, VendorRecord{}.data()).size(), kVendorFields.size());
+    // The layouts a record can have: one per type of POSPAR.DAT, the file's own elsewhere.
+    EXPECT_EQ(record_layouts(POSPAR_DAT).size(), 5u);
+    ASSERT_EQ(record_layouts(VEND_DAT).size(), 1u);
+    EXPECT_EQ(record_layouts(VEND_DAT)[0].data(), kVendorFields.data());
+    const RecordFile staff = make_record_file(STAFF_DAT);
+    EXPECT_EQ(staff.path(), "STAFF.DAT");
+    EXPECT_EQ(staff.organization(), Organization::RecordSequential);
+    EXPECT_EQ(staff.record_length(), 140u);
+    EXPECT_EQ(make_record_file(VEND_DAT, "store/VEND.DAT").path(), "store/VEND.DAT");
     const Field* phone = find_field(kVendorFields, "VEND-PHONE");
     ASSERT_NE(phone, nullptr);
     EXPECT_EQ(phone->offset, 84u);
@@ -226,6 +243,29 @@ TEST(RecordLayouts, SettingAndReadingFields) {
     EXPECT_EQ(r[VEND_RESERVED], "      ");
 }
 
+TEST(RecordLayouts, ReorderFlagWhenOnHandIsNotAboveTheMinimum) {
+    struct Case {
+        const char* on_hand;
+        const char* minimum;
+        char flag;
+    } cases[] = {
+        {"0005", "0010", '1'},
+        {"0010", "0010", '1'},
+        {"0011", "0010", '0'},
+        {"0000", "0000", '1'},
+        {"9999", "0000", '0'},
+        // Compared as characters: a blank sorts below every digit.
+        {" 999", "0010", '1'},
+        {"0010", " 999", '0'},
+    };
+    for (const Case& c : cases) {
+        InventoryRecord item;
+        item.set(INV_ON_HAND, c.on_hand);
+        item.set(INV_MIN_LIMIT, c.minimum);
+        EXPECT_EQ(reorder_flag(item.data()), c.flag) << c.on_hand << " " << c.minimum;
+    }
+}
+
 TEST(Digits, LowNibblesAllDigitsAndZeroSuppression) {
     EXPECT_EQ(low_nibble_digits("12 4A6789"), "120416789");  // a blank is 0, "A" (0x41) 1
     EXPECT_EQ(low_nibble_digits("JK\x7F?:"), "00000");       // low bits above 9 count as 0
@@ -250,12 +290,55 @@ TEST(Digits, AddAndSubtractOne) {
         {"000000", true, "000001", false, "000000"},
     };
     for (const Case& c : cases) {
-        std::string up = c.digits, down = c.digits;
-        EXPECT_EQ(add_one(up), c.add_ok) << c.digits;
-        EXPECT_EQ(up, c.added);
-        EXPECT_EQ(subtract_one(down), c.subtract_ok) << c.digits;
-        EXPECT_EQ(down, c.subtracted);
+        std::uint32_t n = 0;
+        ASSERT_TRUE(parse_recno(c.digits, n)) << c.digits;
+        const std::optional<std::uint32_t> up = add_one(n), down = subtract_one(n);
+        EXPECT_EQ(up.has_value(), c.add_ok) << c.digits;
+        EXPECT_EQ(six_digits(up.value_or(n)), c.added);
+        EXPECT_EQ(down.has_value(), c.subtract_ok) << c.digits;
+        EXPECT_EQ(six_digits(down.value_or(n)), c.subtracted);
     }
+}
+
+TEST(Digits, RecordNumbersReadAndWritten) {
+    // A record number field: exactly six digits; a damaged one leaves the number as it was.
+    struct Field6 {
+        std::string text;
+        bool ok;
+        std::uint32_t number;
+    } fields[] = {
+        {"000012", true, 12},  {"000000", true, 0},    {"999999", true, 999'999},
+        {"00012", false, 77},  {"0000123", false, 77}, {"00001 ", false, 77},
+        {"0000-1", false, 77}, {"      ", false, 77},  {"", false, 77},
+    };
+    for (const Field6& c : fields) {
+        std::uint32_t n = 77;
+        EXPECT_EQ(parse_recno(c.text, n), c.ok) << '"' << c.text << '"';
+        EXPECT_EQ(n, c.number) << '"' << c.text << '"';
+    }
+    // A record number as typed: 1 to 6 digits, 1 to 999999; 0 for anything else.
+    struct Typed {
+        std::string text;
+        std::uint32_t number;
+    } typed[] = {
+        {"1", 1}, {"000012", 12}, {"999999", 999'999}, {"0", 0},   {"000000", 0},
+        {"", 0},  {"1234567", 0}, {"12a", 0},          {" 12", 0}, {"+1", 0},
+    };
+    for (const Typed& c : typed) {
+        EXPECT_EQ(parse_record_number(c.text), c.number) << '"' << c.text << '"';
+    }
+    EXPECT_EQ(six_digits(0), "000000");
+    EXPECT_EQ(six_digits(12), "000012");
+    EXPECT_EQ(six_digits(999'999), "999999");
+    // Any width of digits: the value, and the low digits when a number is too long.
+    EXPECT_EQ(digits_value("0000000000004711"), 4711u);
+    EXPECT_EQ(digits_value("1234567890123456789"), 1234567890123456789u);
+    EXPECT_EQ(digits_value("12345678901234567890"), std::nullopt);  // more than 19 digits
+    EXPECT_EQ(digits_value(""), std::nullopt);
+    EXPECT_EQ(digits_value("12 4"), std::nullopt);
+    std::string four(4, ' ');
+    put_digits(123'456, four);
+    EXPECT_EQ(four, "3456");
 }
 
 }  // namespace

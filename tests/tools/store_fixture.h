@@ -136,14 +136,7 @@ struct Store {
     // Writes one file through the record file handler.
     static void write_file(const std::filesystem::path& dir, const files::FileSpec& file_spec,
                            const Records& records) {
-        const std::string path = (dir / file_spec.file_name).string();
-        if (file_spec.organization == files::Organization::Relative) {
-            files::replace_relative_file(path, file_spec.record_length, records);
-            return;
-        }
-        std::vector<std::string> bytes;
-        for (const files::NumberedRecord& r : records) bytes.push_back(r.bytes);
-        files::replace_file(path, file_spec.organization, file_spec.record_length, bytes);
+        files::replace_file(file_spec, (dir / file_spec.file_name).string(), records);
     }
 };
 

@@ -223,7 +223,7 @@ TEST(KeyDigitsTest, PositionByPosition) {
         {"00000123", "00000123"}, {"     123", "00000123"}, {"123     ", "12300000"},
         {"        ", "00000000"}, {"12A4-6x8", "12040608"}, {"1 3", "103"},
     };
-    for (const Case& c : cases) EXPECT_EQ(stupdt::key_digits(c.field), c.digits) << c.field;
+    for (const Case& c : cases) EXPECT_EQ(files::key_digits(c.field), c.digits) << c.field;
 }
 
 }  // namespace

@@ -156,7 +156,7 @@ class StoreCheck {
     };
     std::optional<Range> control_range(const files::FileSpec& file_spec, const files::Field& first,
                                        const files::Field& end) {
-        files::RecordFile file(path(file_spec), file_spec.organization, file_spec.record_length);
+        files::RecordFile file = files::make_record_file(file_spec, path(file_spec));
         if (!open(file, file_spec)) return std::nullopt;
         files::Record<12> record;
         const files::FileStatus st = file.read_next(record.data());
@@ -209,8 +209,8 @@ class StoreCheck {
     // Checks the key entries in use and the master records of one arrangement.
     void keyed(const Keyed& k) {
         const std::optional<Range> range = control_range(k.control, k.first, k.end);
-        files::RecordFile key(path(k.key), k.key.organization, k.key.record_length);
-        files::RecordFile master(path(k.master), k.master.organization, k.master.record_length);
+        files::RecordFile key = files::make_record_file(k.key, path(k.key));
+        files::RecordFile master = files::make_record_file(k.master, path(k.master));
         const bool key_open = open(key, k.key);
         const bool master_open = open(master, k.master);
         RecordBits reached;
@@ -288,8 +288,8 @@ class StoreCheck {
             previous.assign(code);
             previous_number = n;
             const std::string_view recno(record.data() + k.key_recno.offset, k.key_recno.width);
-            const std::uint32_t m = files::all_digits(recno) ? std::stoul(std::string(recno)) : 0;
-            if (m == 0) {
+            std::uint32_t m = 0;
+            if (!files::parse_recno(recno, m) || m == 0) {
                 report_.error(k.key.file_name, n, k.key_recno.name,
                               quoted(recno) + " is not a record number");
                 continue;
@@ -346,16 +346,15 @@ class StoreCheck {
         }
     }
 
-    // INV-REORDER-FLAG is 1 when INV-ON-HAND is not above INV-MIN-LIMIT, else 0.
+    // INV-REORDER-FLAG is what on hand and minimum call for (files::reorder_flag).
     void reorder_flag(std::uint32_t n, std::string_view record) {
         const std::string_view on_hand =
             record.substr(files::INV_ON_HAND.offset, files::INV_ON_HAND.width);
         const std::string_view minimum =
             record.substr(files::INV_MIN_LIMIT.offset, files::INV_MIN_LIMIT.width);
         const char flag = record[files::INV_REORDER_FLAG.offset];
-        // The update program compares the two fields as character strings.
-        const bool reorder = on_hand <= minimum;
-        const char wanted = reorder ? '1' : '0';
+        const char wanted = files::reorder_flag(record);
+        const bool reorder = wanted == '1';
         if (flag == wanted) return;
         report_.error(files::INVEN_DAT.file_name, n, files::INV_REORDER_FLAG.name,
                       quoted(std::string_view(&flag, 1)) + " should be " + wanted + ": " +
@@ -368,7 +367,7 @@ class StoreCheck {
     // error. Calls `each(number, record)` for every record.
     template <class Each>
     void sequential(const files::FileSpec& file_spec, Each each) {
-        files::RecordFile file(path(file_spec), file_spec.organization, file_spec.record_length);
+        files::RecordFile file = files::make_record_file(file_spec, path(file_spec));
         if (!open(file, file_spec)) return;
         Progress progress(err_, live_, file_spec.file_name, "records",
                           estimated_records(file.path(), file_spec));
@@ -400,12 +399,13 @@ class StoreCheck {
         sequential(files::STAFF_DAT, [&](std::uint64_t n, const std::string& record) {
             const std::string_view id = std::string_view(record).substr(
                 files::STF_PERSONAL_ID.offset, files::STF_PERSONAL_ID.width);
-            if (!files::all_digits(id)) {
+            const std::optional<std::uint64_t> number = files::digits_value(id);
+            if (!number) {
                 report_.error(files::STAFF_DAT.file_name, n, files::STF_PERSONAL_ID.name,
                               quoted(id) + " is not digits");
                 return;
             }
-            std::uint64_t& seen = first[std::stoul(std::string(id))];
+            std::uint64_t& seen = first[*number];
             if (seen != 0) {
                 report_.error(files::STAFF_DAT.file_name, n, files::STF_PERSONAL_ID.name,
                               std::string(id) + " is also the ID of record " +
@@ -433,7 +433,7 @@ class StoreCheck {
     // POSPAR.DAT: one record of each type 1 to 7, read before the update program stops.
     void parameters() {
         const files::FileSpec& file_spec = files::POSPAR_DAT;
-        files::RecordFile file(path(file_spec), file_spec.organization, file_spec.record_length);
+        files::RecordFile file = files::make_record_file(file_spec, path(file_spec));
         if (!open(file, file_spec, true)) return;
         std::array<std::uint64_t, 8> seen{};  // the record of each type
         std::string record(file_spec.record_length, ' ');

@@ -2,27 +2,24 @@
 #include "tools/stdata/columns.h"
 
 #include <algorithm>
-#include <array>
 
 namespace stdata {
 
 namespace {
 
-constexpr char kCtrlZ = 0x1A;
+// Which fields of a layout give columns: all, those read as values, or the carried ones.
+enum class Which { All, Interpreted, Carried };
 
-// POSPAR.DAT records of a type other than 1 to 7: the type and the rest as stored.
-constexpr std::array kParameterOtherFields{files::PAR_REC_TYPE, PAR_OTHER};
-
-// Adds the field names of `fields` not yet in `names`.
-void add_new_names(std::vector<std::string_view>& names, std::span<const files::Field> fields) {
+// Adds the names of those `fields` that `which` takes and that are not yet in `names`.
+void add_new_names(std::vector<std::string_view>& names, std::span<const files::Field> fields,
+                   Which which) {
     for (const files::Field& f : fields) {
+        const bool carried = f.form == files::Form::Carried;
+        if ((which == Which::Carried && !carried) || (which == Which::Interpreted && carried)) {
+            continue;
+        }
         if (std::find(names.begin(), names.end(), f.name) == names.end()) names.push_back(f.name);
     }
-}
-
-// True for the POSPAR.DAT file_spec.
-bool is_parameter_file(const files::FileSpec& file_spec) {
-    return file_spec.file_name == files::POSPAR_DAT.file_name;
 }
 
 }  // namespace
@@ -31,25 +28,18 @@ std::vector<std::string_view> columns_of(const files::FileSpec& file_spec) {
     std::vector<std::string_view> names;
     if (file_spec.organization == files::Organization::Relative)
         names.push_back(kRecordNumberColumn);
-    if (is_parameter_file(file_spec)) {
-        for (int type = 1; type <= 7; ++type) add_new_names(names, files::parameter_fields(type));
-        // The filler column goes last, beside the rest of an unknown type.
-        const auto filler = std::find(names.begin(), names.end(), files::PAR_RATES_FILLER.name);
-        std::rotate(filler, filler + 1, names.end());
-        add_new_names(names, kParameterOtherFields);
-    } else {
-        add_new_names(names, file_spec.fields);
+    if (!file_spec.types) {
+        add_new_names(names, file_spec.fields, Which::All);
+        return names;
+    }
+    // Typed records: the fields that some type interprets, then the carried ones (the fillers
+    // beside the rest of a record of no known type).
+    for (Which which : {Which::Interpreted, Which::Carried}) {
+        for (std::span<const files::Field> layout : files::record_layouts(file_spec)) {
+            add_new_names(names, layout, which);
+        }
     }
     return names;
-}
-
-std::span<const files::Field> fields_of(const files::FileSpec& file_spec,
-                                        std::span<const char> record) {
-    if (!is_parameter_file(file_spec)) return file_spec.fields;
-    const int type = record.empty() ? 0 : record[0] - '0';
-    const std::span<const files::Field> fields = files::parameter_fields(type);
-    if (fields.empty()) return kParameterOtherFields;
-    return fields;
 }
 
 std::string column_value(const files::Field& field, std::span<const char> record) {
@@ -83,20 +73,10 @@ std::string store_value(const files::FileSpec& file_spec, const files::Field& fi
         std::copy(value.begin(), value.end(), at);
         std::fill_n(at + value.size(), field.width - value.size(), ' ');
     }
-    if (line && field.offset == 0 && record[0] == kCtrlZ) {
+    if (line && field.offset == 0 && record[0] == files::kCtrlZ) {
         return "starts with Ctrl-Z, which ends a line-sequential file";
     }
     return "";
-}
-
-std::uint32_t parse_record_number(std::string_view text) {
-    if (text.empty() || text.size() > 6) return 0;
-    std::uint32_t n = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return 0;
-        n = n * 10 + static_cast<std::uint32_t>(c - '0');
-    }
-    return n;
 }
 
 }  // namespace stdata

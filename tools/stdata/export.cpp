@@ -38,7 +38,7 @@ class TableWriter {
 
     // One record, with its number for a relative file.
     void put(std::uint32_t number, std::span<const char> record) {
-        const std::span<const files::Field> fields = fields_of(spec_, record);
+        const std::span<const files::Field> fields = files::record_fields(spec_, record);
         const bool relative = spec_.organization == files::Organization::Relative;
         if (fields.data() != header_fields_.data() || fields.size() != header_fields_.size()) {
             header_fields_ = fields;
@@ -77,7 +77,7 @@ class CsvWriter {
 
     // One record, with its number for a relative file.
     void put(std::uint32_t number, std::span<const char> record) {
-        const std::span<const files::Field> fields = fields_of(spec_, record);
+        const std::span<const files::Field> fields = files::record_fields(spec_, record);
         std::vector<std::string> values;
         values.reserve(columns_.size());
         for (std::string_view column : columns_) {
@@ -103,7 +103,7 @@ class CsvWriter {
 template <class Writer>
 int export_records(const files::FileSpec& file_spec, const std::string& path, Writer& writer,
                    std::ostream& err) {
-    files::RecordFile file(path, file_spec.organization, file_spec.record_length);
+    files::RecordFile file = files::make_record_file(file_spec, path);
     files::FileStatus st = file.open(files::OpenMode::Input);
     if (!st.ok()) {
         err << path << ": cannot be opened (status " << st.str() << ")\n";

@@ -16,17 +16,13 @@ namespace {
 // True when every field of that name in the file's layouts is carried through: such a column
 // may be left out of the CSV, and its field is then filled with spaces.
 bool column_is_optional(const files::FileSpec& file_spec, std::string_view name) {
-    if (name == kRecordNumberColumn) return false;
-    if (file_spec.file_name == files::POSPAR_DAT.file_name) {
-        if (name == PAR_OTHER.name) return true;
-        for (int type = 1; type <= 7; ++type) {
-            const files::Field* f = files::find_field(files::parameter_fields(type), name);
-            if (f && f->form != files::Form::Carried) return false;
-        }
-        return true;
+    bool found = false;
+    for (std::span<const files::Field> layout : files::record_layouts(file_spec)) {
+        const files::Field* f = files::find_field(layout, name);
+        if (f && f->form != files::Form::Carried) return false;
+        found = found || f;
     }
-    const files::Field* f = files::find_field(file_spec.fields, name);
-    return f && f->form == files::Form::Carried;
+    return found;
 }
 
 // "line 4, field VEND-ZIP: " (or "line 4: " without a field).
@@ -76,23 +72,26 @@ bool row_record(const files::FileSpec& file_spec, const std::vector<std::string_
     out.number = 0;
     out.bytes.assign(file_spec.record_length, ' ');
     std::span<char> record(out.bytes);
-    // POSPAR.DAT: the type comes first, since it decides which fields the record has.
-    const auto type_column = std::find(columns.begin(), columns.end(), files::PAR_REC_TYPE.name);
-    const bool parameters = file_spec.file_name == files::POSPAR_DAT.file_name;
-    if (parameters && type_column != columns.end()) {
-        const std::string& type = row.values[type_column - columns.begin()];
-        const std::string problem = store_value(file_spec, files::PAR_REC_TYPE, type, record);
+    // Typed records (POSPAR.DAT): the fields all types share come first, since they decide
+    // which fields the record has.
+    const std::span<const files::Field> shared =
+        file_spec.types ? file_spec.fields : std::span<const files::Field>();
+    for (const files::Field& f : shared) {
+        const auto column = std::find(columns.begin(), columns.end(), f.name);
+        if (column == columns.end()) continue;
+        const std::string& value = row.values[column - columns.begin()];
+        const std::string problem = store_value(file_spec, f, value, record);
         if (!problem.empty()) {
-            errors.push_back(where(row.line, files::PAR_REC_TYPE.name) + problem);
+            errors.push_back(where(row.line, f.name) + problem);
             return false;
         }
     }
-    const std::span<const files::Field> fields = fields_of(file_spec, record);
+    const std::span<const files::Field> fields = files::record_fields(file_spec, record);
     for (std::size_t i = 0; i < columns.size(); ++i) {
         const std::string_view column = columns[i];
         const std::string& value = row.values[i];
         if (column == kRecordNumberColumn) {
-            out.number = parse_record_number(value);
+            out.number = files::parse_record_number(value);
             if (out.number == 0) {
                 errors.push_back(where(row.line, column) + "\"" + value +
                                  "\" is not a record number (1 to 999999)");
@@ -107,7 +106,7 @@ bool row_record(const files::FileSpec& file_spec, const std::vector<std::string_
             }
             continue;
         }
-        if (parameters && field->offset == 0) continue;  // the type, stored above
+        if (files::find_field(shared, column)) continue;  // stored above
         const std::string problem = store_value(file_spec, *field, value, record);
         if (!problem.empty()) errors.push_back(where(row.line, column) + problem);
     }
@@ -166,17 +165,6 @@ ParsedFile parse_import(const files::FileSpec& file_spec, std::string_view csv) 
     return parsed;
 }
 
-files::FileStatus write_records(const files::FileSpec& file_spec, const std::string& path,
-                                const std::vector<files::NumberedRecord>& records) {
-    if (file_spec.organization == files::Organization::Relative) {
-        return files::replace_relative_file(path, file_spec.record_length, records);
-    }
-    std::vector<std::string> bytes;
-    bytes.reserve(records.size());
-    for (const files::NumberedRecord& r : records) bytes.push_back(r.bytes);
-    return files::replace_file(path, file_spec.organization, file_spec.record_length, bytes);
-}
-
 int import_file(const std::string& path, std::istream& in, std::ostream& err) {
     const files::FileSpec* file_spec = spec_of_path(path);
     if (!file_spec) {
@@ -191,7 +179,7 @@ int import_file(const std::string& path, std::istream& in, std::ostream& err) {
             << (parsed.errors.size() == 1 ? " error" : " errors") << ")\n";
         return kExitFailure;
     }
-    const files::FileStatus st = write_records(*file_spec, path, parsed.records);
+    const files::FileStatus st = files::replace_file(*file_spec, path, parsed.records);
     if (!st.ok()) {
         err << path << ": cannot be written (status " << st.str() << "); the file is as it was\n";
         return kExitFailure;

@@ -13,12 +13,6 @@ namespace stdata {
 
 namespace {
 
-// A record number or count as six zero-filled digits.
-std::string six_digits(std::size_t n) {
-    std::string s = std::to_string(n);
-    return std::string(6 - std::min<std::size_t>(6, s.size()), '0') + s;
-}
-
 // The key records of a master file (code first, `code_width` characters), sorted by code, and
 // the control record "000001" + one past the last key record.
 struct Keys {
@@ -33,10 +27,11 @@ Keys make_keys(const std::vector<files::NumberedRecord>& masters, std::size_t co
     std::sort(codes.begin(), codes.end());
     Keys keys;
     for (std::size_t i = 0; i < codes.size(); ++i) {
-        keys.records.push_back(
-            {static_cast<std::uint32_t>(i + 1), codes[i].first + six_digits(codes[i].second)});
+        keys.records.push_back({static_cast<std::uint32_t>(i + 1),
+                                codes[i].first + files::six_digits(codes[i].second)});
     }
-    keys.control = {1, six_digits(1) + six_digits(codes.size() + 1)};
+    keys.control = {
+        1, files::six_digits(1) + files::six_digits(static_cast<std::uint32_t>(codes.size() + 1))};
     return keys;
 }
 
@@ -88,13 +83,9 @@ int make_sample(const std::string& dir, const std::tm& today, std::ostream& err)
     std::vector<files::NumberedRecord>& items = store[1].second;
     std::vector<files::NumberedRecord>& analysis = store[4].second;
     const int this_year = 1900 + today.tm_year;
-    // Reorder flags as the update program sets them: 1 when on hand is not above the minimum.
+    // Reorder flags as the update program sets them.
     for (files::NumberedRecord& item : items) {
-        const std::string on_hand =
-            item.bytes.substr(files::INV_ON_HAND.offset, files::INV_ON_HAND.width);
-        const std::string minimum =
-            item.bytes.substr(files::INV_MIN_LIMIT.offset, files::INV_MIN_LIMIT.width);
-        item.bytes[files::INV_REORDER_FLAG.offset] = on_hand <= minimum ? '1' : '0';
+        item.bytes[files::INV_REORDER_FLAG.offset] = files::reorder_flag(item.bytes);
     }
     // The last analysis record is this year's, each one before it a year earlier.
     for (std::size_t i = 0; i < analysis.size(); ++i) {
@@ -123,7 +114,7 @@ int make_sample(const std::string& dir, const std::tm& today, std::ostream& err)
     std::vector<std::string> written;
     for (const auto& [file_spec, records] : store) {
         const std::string path = dir + "/" + std::string(file_spec->file_name);
-        const files::FileStatus st = write_records(*file_spec, path, records);
+        const files::FileStatus st = files::replace_file(*file_spec, path, records);
         if (!st.ok()) {
             err << "stdata: " << path << " cannot be written (status " << st.str()
                 << "); the sample store is not made\n";

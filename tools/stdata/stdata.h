@@ -33,10 +33,6 @@ struct ParsedFile {
 };
 ParsedFile parse_import(const files::FileSpec& file_spec, std::string_view csv);
 
-// Writes the records as the whole new file at `path`, replacing the old one at once.
-files::FileStatus write_records(const files::FileSpec& file_spec, const std::string& path,
-                                const std::vector<files::NumberedRecord>& records);
-
 // Reads CSV from `in` and writes the file from it; nothing is written unless every line is good.
 int import_file(const std::string& path, std::istream& in, std::ostream& err);
 

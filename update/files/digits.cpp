@@ -1,4 +1,4 @@
-// Digit arithmetic on fixed-width fields of ASCII digits.
+// Reading and writing the digit fields and six-digit record numbers of the store files.
 #include "update/files/digits.h"
 
 namespace files {
@@ -12,6 +12,14 @@ std::string low_nibble_digits(std::string_view text) {
     return out;
 }
 
+std::string key_digits(std::string_view field) {
+    std::string out(field.size(), '0');
+    for (std::size_t i = 0; i < field.size(); ++i) {
+        if (field[i] >= '0' && field[i] <= '9') out[i] = field[i];
+    }
+    return out;
+}
+
 bool all_digits(std::string_view text) {
     for (char c : text) {
         if (c < '0' || c > '9') return false;
@@ -19,36 +27,54 @@ bool all_digits(std::string_view text) {
     return true;
 }
 
-bool add_one(std::string& digits) {
-    std::string d = digits;
-    for (std::size_t i = d.size(); i-- > 0;) {
-        if (d[i] < '9') {
-            ++d[i];
-            digits = d;
-            return true;
-        }
-        d[i] = '0';  // "9" passes to "0", the 1 carries into the digit before
-    }
-    return false;  // all nines: no room
+std::optional<std::uint64_t> digits_value(std::string_view text) {
+    // Nineteen digits always fit in 64 bits.
+    if (text.empty() || text.size() > 19 || !all_digits(text)) return std::nullopt;
+    std::uint64_t value = 0;
+    for (char c : text) value = value * 10 + static_cast<std::uint64_t>(c - '0');
+    return value;
 }
 
-bool subtract_one(std::string& digits) {
-    std::string d = digits;
-    for (std::size_t i = d.size(); i-- > 0;) {
-        if (d[i] > '0') {
-            --d[i];
-            digits = d;
-            return true;
-        }
-        d[i] = '9';
+void put_digits(std::uint64_t value, std::span<char> out) {
+    for (std::size_t i = out.size(); i-- > 0;) {
+        out[i] = static_cast<char>('0' + value % 10);
+        value /= 10;
     }
-    return false;  // all zeros: below 0
 }
 
 std::string zero_suppressed(std::string_view digits) {
     std::string out(digits);
     for (std::size_t i = 0; i + 1 < out.size() && out[i] == '0'; ++i) out[i] = ' ';
     return out;
+}
+
+bool parse_recno(std::string_view six, std::uint32_t& number) {
+    if (six.size() != kRecordNumberWidth) return false;
+    const std::optional<std::uint64_t> value = digits_value(six);
+    if (!value) return false;
+    number = static_cast<std::uint32_t>(*value);
+    return true;
+}
+
+std::uint32_t parse_record_number(std::string_view text) {
+    if (text.size() > kRecordNumberWidth) return 0;
+    return static_cast<std::uint32_t>(digits_value(text).value_or(0));
+}
+
+std::string six_digits(std::uint32_t value) {
+    std::string out(kRecordNumberWidth, '0');
+    put_digits(value, out);
+    return out;
+}
+
+std::optional<std::uint32_t> add_one(std::uint32_t six) {
+    if (six >= kMaxRecordNumber) return std::nullopt;  // past 999999
+    return six + 1;
+}
+
+std::optional<std::uint32_t> subtract_one(std::uint32_t six) {
+    if (six == 0 || six > kMaxRecordNumber) return std::nullopt;  // below 000000
+    return six - 1;
 }
 
 }  // namespace files

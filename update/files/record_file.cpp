@@ -7,199 +7,16 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <string_view>
+#include <vector>
+
+#include "update/files/posix_io.h"
 
 namespace files {
 
 namespace {
 
-constexpr char kCtrlZ = 0x1A;
 constexpr std::size_t kLineBufferSize = 4096;
-
-// The status of an open that failed with `err`.
-FileStatus open_failure(int err, OpenMode mode) {
-    switch (err) {
-        case ENOENT:
-        case ENOTDIR:
-            // A missing file is "missing" only where the file must exist beforehand; for an
-            // output open it means a missing directory.
-            return mode == OpenMode::Output ? status::kPermanentError : status::kFileMissing;
-        case EACCES:
-        case EPERM:
-        case EROFS:
-        case EISDIR:
-        case ETXTBSY:
-            return status::kNoPermission;
-        default:
-            return status::kPermanentError;
-    }
-}
-
-// The status of a write that failed with `err`: no room is 34, anything else 30.
-FileStatus write_failure(int err) {
-    switch (err) {
-        case ENOSPC:
-        case EDQUOT:
-        case EFBIG:
-            return status::kDiskFull;
-        default:
-            return status::kPermanentError;
-    }
-}
-
-// Writes all `len` bytes at `offset`: one pwrite normally; a short write is continued, and the
-// errno of the part that cannot be written is returned (0 when everything was written).
-int pwrite_all(int fd, const char* data, std::size_t len, off_t offset) {
-    std::size_t done = 0;
-    while (done < len) {
-        const ssize_t n = ::pwrite(fd, data + done, len - done, offset + static_cast<off_t>(done));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        if (n == 0) return ENOSPC;
-        done += static_cast<std::size_t>(n);
-    }
-    return 0;
-}
-
-// Reads up to `len` bytes at `offset`, continuing short reads; the count read, or -1.
-ssize_t pread_full(int fd, char* data, std::size_t len, off_t offset) {
-    std::size_t done = 0;
-    while (done < len) {
-        const ssize_t n = ::pread(fd, data + done, len - done, offset + static_cast<off_t>(done));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return -1;
-        }
-        if (n == 0) break;
-        done += static_cast<std::size_t>(n);
-    }
-    return static_cast<ssize_t>(done);
-}
-
-// True when a line-sequential record could not be read back as itself (it holds CR or LF, or
-// starts with Ctrl-Z, which reads as the end of the file).
-bool refused_line(std::span<const char> record) {
-    if (!record.empty() && record[0] == kCtrlZ) return true;
-    return std::any_of(record.begin(), record.end(), [](char c) { return c == '\r' || c == '\n'; });
-}
-
-// The directory part of a path ("." for a bare file name).
-std::string directory_of(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
-// Flushes a directory's entries (after a rename), so the new name survives a crash.
-void sync_directory(const std::string& dir) {
-    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
-// Gives a new temporary name beside `path` ("NAME.tmp<pid>.<n>"): a new empty file opened for
-// reading and writing when `unnamed_fd` is -1, else a link to the unnamed file of that
-// descriptor. Returns the descriptor (or `unnamed_fd`), -1 with errno on failure.
-int open_temporary(const std::string& path, int unnamed_fd, std::string& temp) {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        temp = path + ".tmp" + std::to_string(::getpid()) + "." + std::to_string(attempt);
-        if (unnamed_fd < 0) {
-            const int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (fd >= 0 || errno != EEXIST) return fd;
-        } else {
-            const std::string proc = "/proc/self/fd/" + std::to_string(unnamed_fd);
-            if (::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-                return unnamed_fd;
-            }
-            if (errno != EEXIST) return -1;
-        }
-    }
-    errno = EEXIST;
-    return -1;
-}
-
-// The file that a replace changes: a data file reached through a symbolic link is replaced
-// where the link points, so that the link (a store sharing its files) stays as it is.
-std::string replace_target(const std::string& path) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-    char* real = ::realpath(path.c_str(), nullptr);
-    if (!real) return path;  // a dangling link is replaced by the new file
-    std::string target(real);
-    std::free(real);
-    return target;
-}
-
-// Makes `bytes` the whole contents of `path` at once: a temporary file in the same directory
-// is written, flushed and renamed over the old file, so the file is always either the old one
-// or the new one. With `keep_fd` the new file stays open (read and write) and its descriptor is
-// handed back.
-FileStatus replace_contents(const std::string& link_or_path, std::string_view bytes, int* keep_fd) {
-    const std::string path = replace_target(link_or_path);
-    struct stat old {};
-    bool existed = false;
-    // Opening for writing without O_TRUNC checks the permission and leaves the file as it is.
-    const int probe = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-    if (probe >= 0) {
-        existed = ::fstat(probe, &old) == 0;
-        ::close(probe);
-    } else if (errno != ENOENT) {
-        return open_failure(errno, OpenMode::Output);
-    }
-
-    // Where the file system allows it the new file is made without a name (O_TMPFILE) and
-    // named only once it is complete, so a kill while it is written leaves nothing behind;
-    // elsewhere it is a named temporary file from the start.
-    std::string temp;
-    bool named = false;
-    int fd = -1;
-    if (::access("/proc/self/fd", F_OK) == 0) {
-        fd = ::open(directory_of(path).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
-    }
-    if (fd < 0) {
-        fd = open_temporary(path, -1, temp);
-        named = fd >= 0;
-    }
-    if (fd < 0) {
-        const int err = errno;
-        if (err == ENOSPC || err == EDQUOT) return status::kDiskFull;
-        return open_failure(err, OpenMode::Output);
-    }
-    if (existed) {
-        ::fchmod(fd, old.st_mode & 07777);
-        // Only root can give the file back to its owner; for anyone else this changes nothing.
-        if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
-            [[maybe_unused]] int ignored = ::fchown(fd, old.st_uid, old.st_gid);
-        }
-    }
-    int err = pwrite_all(fd, bytes.data(), bytes.size(), 0);
-    if (err == 0 && ::fsync(fd) != 0) err = errno;
-    if (err == 0 && !named) {
-        if (open_temporary(path, fd, temp) < 0) err = errno;
-        named = err == 0;
-    }
-    if (err == 0 && ::rename(temp.c_str(), path.c_str()) != 0) err = errno;
-    if (err != 0) {
-        ::close(fd);
-        if (named) ::unlink(temp.c_str());
-        if (err == EACCES || err == EPERM) return status::kNoPermission;
-        return write_failure(err);
-    }
-    sync_directory(directory_of(path));
-    if (keep_fd) {
-        *keep_fd = fd;
-    } else {
-        ::close(fd);
-    }
-    return status::kOk;
-}
 
 // Where relative slot `n` (from 1) of records of length L starts: each slot is the record
 // and its two marker bytes.
@@ -249,6 +66,28 @@ struct RecordFile::State {
         std::copy(record.begin(), record.end(), out.begin());
         out[record.size()] = '\r';
         out[record.size() + 1] = '\n';
+    }
+
+    // Reads the `len` bytes at `at` into `slot`, to be put back if a write over them fails;
+    // false unless all of them are there.
+    bool keep_old(std::size_t len, off_t at) {
+        return pread_full(fd, slot.data(), len, at) == static_cast<ssize_t>(len);
+    }
+    // Writes `len` bytes at `at` over the `len` bytes that `slot` holds: one positioned write;
+    // if it fails part way, the old bytes are written back.
+    FileStatus write_over(const char* data, std::size_t len, off_t at) {
+        const int err = pwrite_all(fd, data, len, at);
+        if (err == 0) return status::kOk;
+        pwrite_all(fd, slot.data(), len, at);
+        return write_failure(err);
+    }
+    // Writes `len` bytes at `at`, at or past the end of a file of `old_size` bytes; if the
+    // write fails part way, the file is cut back to its old end, so no half record stays.
+    FileStatus write_past_end(const char* data, std::size_t len, off_t at, off_t old_size) {
+        const int err = pwrite_all(fd, data, len, at);
+        if (err == 0) return status::kOk;
+        [[maybe_unused]] int ignored = ::ftruncate(fd, old_size);
+        return write_failure(err);
     }
 
     // The byte at `pos` of a line-sequential file: 0..255, -1 past the end, -2 on an error.
@@ -475,15 +314,12 @@ FileStatus RecordFile::write(std::span<const char> record) {
     const std::size_t L = record_length_;
     std::size_t len = L;
     if (organization_ == Organization::LineSequential) {
-        if (refused_line(record)) return status_ = status::kRecordRefused;
+        if (line_record_refused(record)) return status_ = status::kRecordRefused;
         len = L + 2;
     }
     s.put_line(record);
-    const int err = pwrite_all(s.fd, s.out.data(), len, s.end);
-    if (err != 0) {
-        // No half record stays at the end of the file.
-        [[maybe_unused]] int ignored = ::ftruncate(s.fd, s.end);
-        return status_ = write_failure(err);
+    if (const FileStatus failed = s.write_past_end(s.out.data(), len, s.end, s.end); !failed.ok()) {
+        return status_ = failed;
     }
     s.end += static_cast<off_t>(len);
     return status_ = status::kOk;
@@ -509,16 +345,10 @@ FileStatus RecordFile::write(std::uint32_t record_number, std::span<const char> 
     struct stat st {};
     if (!whole && ::fstat(s.fd, &st) != 0) return status_ = status::kPermanentError;
     s.put_line(record);
-    const int err = pwrite_all(s.fd, s.out.data(), L + 2, at);
-    if (err != 0) {
-        // Put the empty slot back as it was (or the file back to its old end).
-        if (whole) {
-            pwrite_all(s.fd, s.slot.data(), L + 2, at);
-        } else {
-            [[maybe_unused]] int ignored = ::ftruncate(s.fd, st.st_size);
-        }
-        return status_ = write_failure(err);
-    }
+    // A failed write puts the empty slot back as it was (or the file back to its old end).
+    const FileStatus written = whole ? s.write_over(s.out.data(), L + 2, at)
+                                     : s.write_past_end(s.out.data(), L + 2, at, st.st_size);
+    if (!written.ok()) return status_ = written;
     last_record_number_ = record_number;
     return status_ = status::kOk;
 }
@@ -539,12 +369,7 @@ FileStatus RecordFile::rewrite(std::uint32_t record_number, std::span<const char
     if (const FileStatus bad = slot_status(s.read_slot(L, at)); !bad.ok()) return status_ = bad;
     s.put_line(record);
     // The whole slot in one positioned write; if it fails part way, the old slot goes back.
-    const int err = pwrite_all(s.fd, s.out.data(), L + 2, at);
-    if (err != 0) {
-        pwrite_all(s.fd, s.slot.data(), L + 2, at);
-        return status_ = write_failure(err);
-    }
-    return status_ = status::kOk;
+    return status_ = s.write_over(s.out.data(), L + 2, at);
 }
 
 FileStatus RecordFile::rewrite(std::span<const char> record) {
@@ -556,22 +381,15 @@ FileStatus RecordFile::rewrite(std::span<const char> record) {
     // A record refused before anything is written leaves the record just read to rewrite.
     if (record.size() != record_length_) return status_ = status::kWrongLength;
     if (organization_ == Organization::Relative) return rewrite(last_record_number_, record);
-    if (organization_ == Organization::LineSequential && refused_line(record)) {
+    if (organization_ == Organization::LineSequential && line_record_refused(record)) {
         return status_ = status::kRecordRefused;
     }
     s.have_read = false;
     const std::size_t L = record_length_;
 
     if (organization_ == Organization::RecordSequential) {
-        if (pread_full(s.fd, s.slot.data(), L, s.last_offset) != static_cast<ssize_t>(L)) {
-            return status_ = status::kPermanentError;
-        }
-        const int err = pwrite_all(s.fd, record.data(), L, s.last_offset);
-        if (err != 0) {
-            pwrite_all(s.fd, s.slot.data(), L, s.last_offset);
-            return status_ = write_failure(err);
-        }
-        return status_ = status::kOk;
+        if (!s.keep_old(L, s.last_offset)) return status_ = status::kPermanentError;
+        return status_ = s.write_over(record.data(), L, s.last_offset);
     }
 
     // Line sequential.
@@ -579,15 +397,8 @@ FileStatus RecordFile::rewrite(std::span<const char> record) {
     s.drop_buffer();
     if (s.last_line_length == L && s.last_line_end == 2) {
         // The stored line is exactly as long: one positioned write in place.
-        if (pread_full(s.fd, s.slot.data(), L + 2, s.last_offset) != static_cast<ssize_t>(L + 2)) {
-            return status_ = status::kPermanentError;
-        }
-        const int err = pwrite_all(s.fd, s.out.data(), L + 2, s.last_offset);
-        if (err != 0) {
-            pwrite_all(s.fd, s.slot.data(), L + 2, s.last_offset);
-            return status_ = write_failure(err);
-        }
-        return status_ = status::kOk;
+        if (!s.keep_old(L + 2, s.last_offset)) return status_ = status::kPermanentError;
+        return status_ = s.write_over(s.out.data(), L + 2, s.last_offset);
     }
     // Any other line (shorter, longer, LF only, no line end): the new line would not fit in its
     // place, so the whole file is written anew with that line changed and replaced at once.
@@ -612,41 +423,6 @@ FileStatus RecordFile::rewrite(std::span<const char> record) {
     s.fd = fd;
     s.next = static_cast<off_t>(start + L + 2);
     return status_ = status::kOk;
-}
-
-FileStatus replace_file(const std::string& path, Organization organization,
-                        std::size_t record_length, const std::vector<std::string>& records) {
-    std::string bytes;
-    const bool marked = organization != Organization::RecordSequential;
-    bytes.reserve(records.size() * (record_length + (marked ? 2 : 0)));
-    for (const std::string& r : records) {
-        if (r.size() != record_length) return status::kWrongLength;
-        if (organization == Organization::LineSequential && refused_line(r)) {
-            return status::kRecordRefused;
-        }
-        bytes += r;
-        if (marked) bytes += "\r\n";
-    }
-    return replace_contents(path, bytes, nullptr);
-}
-
-FileStatus replace_relative_file(const std::string& path, std::size_t record_length,
-                                 const std::vector<NumberedRecord>& records) {
-    const std::size_t slot = record_length + 2;
-    std::string bytes;
-    if (!records.empty() && records.back().number <= kMaxRecordNumber) {
-        bytes.reserve(records.back().number * slot);
-    }
-    std::uint32_t last = 0;
-    for (const NumberedRecord& r : records) {
-        if (r.bytes.size() != record_length) return status::kWrongLength;
-        if (r.number <= last || r.number > kMaxRecordNumber) return status::kBadRecordNumber;
-        bytes.append(static_cast<std::size_t>(r.number - last - 1) * slot, '\0');  // empty slots
-        bytes += r.bytes;
-        bytes += "\r\n";
-        last = r.number;
-    }
-    return replace_contents(path, bytes, nullptr);
 }
 
 }  // namespace files

@@ -1,22 +1,19 @@
 // The record file handler: relative, record sequential and line sequential files of fixed
-// record length, with the on-disk formats the whole suite shares (docs/files.md).
+// record length, with the on-disk formats the whole suite shares (docs/files.md). Whole-file
+// replacement (replace_file, replace_relative_file) comes with it from replace.h.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
-#include <vector>
 
+#include "update/files/digits.h"
 #include "update/files/file_status.h"
+#include "update/files/organization.h"
+#include "update/files/replace.h"
 
 namespace files {
-
-enum class Organization { Relative, RecordSequential, LineSequential };
-enum class OpenMode { Input, Output, InputOutput };
-
-// Highest record number of a relative file (six digits).
-constexpr std::uint32_t kMaxRecordNumber = 999'999;
 
 class RecordFile {
   public:
@@ -60,23 +57,5 @@ class RecordFile {
     std::uint32_t last_record_number_ = 0;
     State* state_ = nullptr;  // open-file state, owned
 };
-
-// Writes `records` as a new file of that organisation and replaces the file at `path` with it
-// at once (temporary file in the same directory, flushed, renamed over the old one), so the
-// file is always either the old one or the new one. An existing file is first opened for
-// writing without truncating it (a read-only file gives 37 and stays as it is); the new file
-// gets the old one's permission bits.
-FileStatus replace_file(const std::string& path, Organization organization,
-                        std::size_t record_length, const std::vector<std::string>& records);
-
-// A record of a relative file with its record number.
-struct NumberedRecord {
-    std::uint32_t number;
-    std::string bytes;
-};
-// Relative files: as replace_file, each record in the slot of its record number (ascending,
-// 1 to kMaxRecordNumber: 24 otherwise); the slots between them are written empty.
-FileStatus replace_relative_file(const std::string& path, std::size_t record_length,
-                                 const std::vector<NumberedRecord>& records);
 
 }  // namespace files

@@ -1,4 +1,5 @@
-// Lookups over the record layouts and the parameter records' defaults.
+// Lookups over the record layouts, the store's rules beside them (parameter defaults, record
+// types, reorder flag) and the record files of a layout.
 #include "update/files/records.h"
 
 namespace files {
@@ -45,11 +46,19 @@ std::span<const Field> parameter_fields(int type) {
     }
 }
 
-std::span<const Field> record_fields(const FileSpec& file_spec, std::span<const char> record) {
-    if (file_spec.file_name != POSPAR_DAT.file_name) return file_spec.fields;
+std::span<const Field> parameter_record_fields(std::span<const char> record) {
     const int type = record.empty() ? 0 : record[0] - '0';
     const std::span<const Field> fields = parameter_fields(type);
-    return fields.empty() ? file_spec.fields : fields;
+    return fields.empty() ? std::span<const Field>(kParameterOtherFields) : fields;
+}
+
+std::span<const Field> record_fields(const FileSpec& file_spec, std::span<const char> record) {
+    return file_spec.types ? file_spec.types->fields_of(record) : file_spec.fields;
+}
+
+std::span<const std::span<const Field>> record_layouts(const FileSpec& file_spec) {
+    if (file_spec.types) return file_spec.types->layouts;
+    return std::span<const std::span<const Field>>(&file_spec.fields, 1);
 }
 
 const Field* find_field(std::span<const Field> fields, std::string_view name) {
@@ -57,6 +66,31 @@ const Field* find_field(std::span<const Field> fields, std::string_view name) {
         if (f.name == name) return &f;
     }
     return nullptr;
+}
+
+char reorder_flag(std::span<const char> item) {
+    const std::string_view on_hand(item.data() + INV_ON_HAND.offset, INV_ON_HAND.width);
+    const std::string_view minimum(item.data() + INV_MIN_LIMIT.offset, INV_MIN_LIMIT.width);
+    return on_hand <= minimum ? '1' : '0';
+}
+
+RecordFile make_record_file(const FileSpec& file_spec, std::string path) {
+    return RecordFile(std::move(path), file_spec.organization, file_spec.record_length);
+}
+
+RecordFile make_record_file(const FileSpec& file_spec) {
+    return make_record_file(file_spec, std::string(file_spec.file_name));
+}
+
+FileStatus replace_file(const FileSpec& file_spec, const std::string& path,
+                        const std::vector<NumberedRecord>& records) {
+    if (file_spec.organization == Organization::Relative) {
+        return replace_relative_file(path, file_spec.record_length, records);
+    }
+    std::vector<std::string> bytes;
+    bytes.reserve(records.size());
+    for (const NumberedRecord& r : records) bytes.push_back(r.bytes);
+    return replace_file(path, file_spec.organization, file_spec.record_length, bytes);
 }
 
 }  // namespace files

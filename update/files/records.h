@@ -1,6 +1,7 @@
-// The record layouts of the store's nine data files: every field by name, offset and width,
-// the file names and organisations. A record is held whole; only the named fields a screen
-// changes are changed, every other byte goes back as it was read.
+// The record layouts of the store's nine data files and the store's rules beside them: every
+// field by name, offset and width, the file names and organisations, the record types of
+// POSPAR.DAT and the reorder flag of an item. A record is held whole; only the named fields a
+// screen changes are changed, every other byte goes back as it was read.
 #pragma once
 
 #include <array>
@@ -8,8 +9,11 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
+#include "update/files/digits.h"
 #include "update/files/record_file.h"
 
 namespace files {
@@ -61,20 +65,10 @@ struct Record {
     }
     // Stores a number as the field's width of zero-filled digits (the low digits if too long).
     void set_number(const Field& f, std::uint64_t value) {
-        for (std::size_t i = f.width; i-- > 0;) {
-            bytes[f.offset + i] = static_cast<char>('0' + value % 10);
-            value /= 10;
-        }
+        put_digits(value, std::span<char>(bytes.data() + f.offset, f.width));
     }
     // The field read as a number, when every character is a digit.
-    std::optional<std::uint64_t> number(const Field& f) const {
-        std::uint64_t v = 0;
-        for (char c : (*this)[f]) {
-            if (c < '0' || c > '9') return std::nullopt;
-            v = v * 10 + static_cast<std::uint64_t>(c - '0');
-        }
-        return v;
-    }
+    std::optional<std::uint64_t> number(const Field& f) const { return digits_value((*this)[f]); }
     std::span<char> data() { return bytes; }
     std::span<const char> data() const { return bytes; }
 };
@@ -132,6 +126,10 @@ inline constexpr std::array kInventoryFields{
     INV_CONSIGNMENT, INV_RESERVED_2};
 struct InventoryRecord : Record<119> {};
 static_assert(fields_tile(kInventoryFields, 119));
+// The INV-REORDER-FLAG an item's record calls for: '1' when INV-ON-HAND is not above
+// INV-MIN-LIMIT, else '0'. The two fields are compared as characters, which for zero-filled
+// digits is the numeric order.
+char reorder_flag(std::span<const char> item);
 
 // ---- INVKEY.DAT (INVKEY-FILE), relative, 22 characters ----
 inline constexpr Field IKEY_ITEM_NUMBER{"IKEY-ITEM-NUMBER", 0, 16, Form::Digits};
@@ -206,11 +204,15 @@ inline constexpr std::array kParameterCompanyFields{PAR_REC_TYPE, PAR_CO_NAME, P
                                                     PAR_CO_FILLER_6};
 inline constexpr std::array kParameterCityFields{PAR_REC_TYPE, PAR_CO_CITY_STATE_ZIP, PAR_CO_PHONE,
                                                  PAR_CO_FILLER_7};
+// A record of any other type (0, 8, 9, ...): the type, and the rest as stored.
+inline constexpr Field PAR_OTHER{"PAR-OTHER", 1, 79, Form::Carried};
+inline constexpr std::array kParameterOtherFields{PAR_REC_TYPE, PAR_OTHER};
 struct ParameterRecord : Record<80> {};
 static_assert(fields_tile(kParameterRatesFields, 80));
 static_assert(fields_tile(kParameterQuarterFields, 80));
 static_assert(fields_tile(kParameterCompanyFields, 80));
 static_assert(fields_tile(kParameterCityFields, 80));
+static_assert(fields_tile(kParameterOtherFields, 80));
 // The held copy of a parameter record type (1..7) at program start: the type digit and the
 // defaults (rates 000, copies 1, quarter figures and dates zeros, company lines spaces).
 ParameterRecord default_parameter_record(int type);
@@ -230,13 +232,31 @@ struct AnalysisRecord : Record<80> {};
 static_assert(fields_tile(kAnalysisFields, 80));
 
 // ---- The nine files ----
+
+// A file whose records come in several types, each with its own fields, told apart by the
+// fields that all types share (POSPAR.DAT: the type digit in column 0).
+struct RecordTypes {
+    // The fields of one record, covering it whole, chosen by its shared fields.
+    std::span<const Field> (*fields_of)(std::span<const char> record);
+    // The fields of every type a record can have, the last for a record of no known type.
+    std::span<const std::span<const Field>> layouts;
+};
+
 struct FileSpec {
     std::string_view file_name;  // "VEND.DAT"
     std::string_view name;       // "VENDOR-FILE", as messages call it
     Organization organization;
     std::size_t record_length;
-    std::span<const Field> fields;  // POSPAR.DAT: the fields common to all types (the type)
+    std::span<const Field> fields;       // typed records: the fields common to all types
+    const RecordTypes* types = nullptr;  // typed records only
 };
+
+// POSPAR.DAT: the fields of a record by its type (1..7), the type and PAR-OTHER for another.
+std::span<const Field> parameter_record_fields(std::span<const char> record);
+inline constexpr std::array<std::span<const Field>, 5> kParameterLayouts{
+    kParameterRatesFields, kParameterQuarterFields, kParameterCompanyFields, kParameterCityFields,
+    kParameterOtherFields};
+inline constexpr RecordTypes kParameterRecordTypes{parameter_record_fields, kParameterLayouts};
 
 inline constexpr FileSpec VEND_DAT{"VEND.DAT", "VENDOR-FILE", Organization::Relative, 100,
                                    kVendorFields};
@@ -253,8 +273,12 @@ inline constexpr FileSpec ICTRL_DAT{"ICTRL.DAT", "ICTRL-FILE", Organization::Lin
 inline constexpr FileSpec STAFF_DAT{"STAFF.DAT", "STAFF-FILE", Organization::RecordSequential, 140,
                                     kStaffFields};
 inline constexpr std::array<Field, 1> kParameterTypeField{PAR_REC_TYPE};
-inline constexpr FileSpec POSPAR_DAT{"POSPAR.DAT", "POSPAR-FILE", Organization::LineSequential, 80,
-                                     kParameterTypeField};
+inline constexpr FileSpec POSPAR_DAT{.file_name = "POSPAR.DAT",
+                                     .name = "POSPAR-FILE",
+                                     .organization = Organization::LineSequential,
+                                     .record_length = 80,
+                                     .fields = kParameterTypeField,
+                                     .types = &kParameterRecordTypes};
 inline constexpr FileSpec ANALS_DAT{"ANALS.DAT", "ANALS-FILE", Organization::LineSequential, 80,
                                     kAnalysisFields};
 inline constexpr std::array<const FileSpec*, 9> kStoreFiles{&VEND_DAT,  &VENKEY_DAT, &VCTRL_DAT,
@@ -266,12 +290,26 @@ const FileSpec* find_store_file(std::string_view file_name);
 // The fields of one POSPAR.DAT record type (1..7); empty for any other.
 std::span<const Field> parameter_fields(int type);
 
-// The fields of a record of that file, in order: for POSPAR.DAT those of the record's type
-// (its first character), only the type field when that is not 1 to 7; for the other files
-// the file's fields.
+// The fields of a record of that file, in order, covering the whole record: for a file of
+// typed records (POSPAR.DAT) those of the record's type, for the other files the file's fields.
 std::span<const Field> record_fields(const FileSpec& file_spec, std::span<const char> record);
+
+// Every field list a record of that file can have: the file's fields, or one per record type
+// (the span refers to `file_spec`, one of the nine).
+std::span<const std::span<const Field>> record_layouts(const FileSpec& file_spec);
 
 // The field of that name among `fields`, or nullptr.
 const Field* find_field(std::span<const Field> fields, std::string_view name);
+
+// The record file of that layout at `path` (the file's own name in the current directory when
+// no path is given), not yet open.
+RecordFile make_record_file(const FileSpec& file_spec, std::string path);
+RecordFile make_record_file(const FileSpec& file_spec);
+
+// Writes `records` as the whole new file of that layout at `path`, replacing the old one at
+// once: a relative file's records go into the slots of their numbers, a sequential file's are
+// written in their order (their numbers are not looked at).
+FileStatus replace_file(const FileSpec& file_spec, const std::string& path,
+                        const std::vector<NumberedRecord>& records);
 
 }  // namespace files
