@@ -274,7 +274,8 @@ bool show_and_rewrite(Program& program, InventoryWork& work) {
 // Looks the requested item up in INVKEY.DAT and, when found, reads, shows and rewrites it.
 // Returns false when the user leaves for the UPDATE MENU from the update screen.
 bool look_up_and_update(Program& program, InventoryWork& work) {
-    work.INV_SEARCH_KEY = files::key_digits(work.INV_REQ_CAT) + files::key_digits(work.INV_REQ_GRP) +
+    work.INV_SEARCH_KEY = files::key_digits(work.INV_REQ_CAT) +
+                          files::key_digits(work.INV_REQ_GRP) +
                           files::key_digits(work.INV_REQ_ELEMENT);
     const SearchResult result = search_keys(program, MasterFile::Inventory, work.current_key.data(),
                                             work.IKEY, work.INV_SEARCH_KEY);
