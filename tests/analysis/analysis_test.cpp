@@ -165,7 +165,7 @@ TEST_F(AnalysisFlow, ReadOnlyFileGivesTheYearNotFoundMessageAndStaysAsItWas) {
     console.shoot();
     console.keys("\r");
     console.shoot();
-    const std::string result = flowtest::as_nobody([&] {
+    const std::string result = flowtest::as_unprivileged([&] {
         run("940615");
         return shot(0).text + (flowtest::is_update_menu(shot(1)) ? "menu" : shot(1).text);
     });
@@ -180,14 +180,14 @@ TEST_F(AnalysisFlow, RewriteThatFailsIsShownAndLeavesTheFileAsItWas) {
     const std::string stored = k93 + "\n" + k94.substr(0, 20) + "\n" + k95 + "\n";
     dir.write("ANALS.DAT", stored);
     ASSERT_EQ(::chmod((dir / "ANALS.DAT").c_str(), 0666), 0);
-    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    const testsupport::UnwritableFolder unwritable(dir.path());
     console.keys("a\r");
     console.shoot();  // 0: the analysis screen
     console.keys("2500\r");
     console.shoot();  // 1: the failure
     console.keys("\r");
     console.shoot();  // 2: the menu
-    const std::string result = flowtest::as_nobody([&] {
+    const std::string result = flowtest::as_unprivileged([&] {
         run("940615");
         return shot(0).text + "\f" + shot(1).text + "\f" +
                (flowtest::is_update_menu(shot(2)) ? "menu" : shot(2).text);

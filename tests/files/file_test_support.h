@@ -38,7 +38,7 @@ inline std::string in_child(const std::function<std::string()>& body) {
     return r.report;
 }
 
-using testsupport::become_nobody;
+using testsupport::become_unprivileged;
 
 // In a child: limits the size of files written to `bytes`, a write past it failing with EFBIG
 // (SIGXFSZ ignored), as a full disk would make it fail.

@@ -121,7 +121,7 @@ TEST_F(OpenAndReplace, NoPermissionAsAnUnprivilegedUser) {
     ::chmod(path("locked").c_str(), 0555);
 
     const std::string got = in_child([&] {
-        if (!filetest::become_nobody()) return std::string("could not drop privileges");
+        if (!filetest::become_unprivileged()) return std::string("could not drop privileges");
         std::string out;
         auto open_status = [&](const char* name, OpenMode mode) {
             RecordFile f(path(name), Organization::LineSequential, kLength);

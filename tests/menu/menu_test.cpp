@@ -15,6 +15,7 @@
 #include "platform/keys.h"
 #include "tests/menu/menu_picture.h"
 #include "tests/menu/picture.h"
+#include "tests/support/child.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -166,8 +167,9 @@ TEST_F(MenuTest, AMissingProgramIsReportedOnStderrThenThePromptAndTheMenu) {
     EXPECT_EQ(console.shots[2].text, kMenuText);
 }
 
-// Start failures, in a child process that runs as an unprivileged user (root would be let
-// through permission bits that the user's account is held to).
+// Start failures, in a child process held to permission bits (as root it drops to an
+// unprivileged user: root would be let through permission bits that a user's account is held
+// to).
 TEST_F(MenuTest, StartFailuresGiveTheItemsMessageAndTheSystemsReason) {
     store.write("stinit.exe", "#!/bin/sh\necho ran >> calls.log\n");  // not executable
     std::filesystem::permissions(store / "stinit.exe", std::filesystem::perms(0644));
@@ -184,7 +186,7 @@ TEST_F(MenuTest, StartFailuresGiveTheItemsMessageAndTheSystemsReason) {
         ::dup2(pipe_fds[1], STDERR_FILENO);
         ::close(pipe_fds[0]);
         ::close(pipe_fds[1]);
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+        if (!testsupport::become_unprivileged()) ::_exit(2);
         ::_exit(run() == 0 ? 0 : 1);
     }
     ::close(pipe_fds[1]);

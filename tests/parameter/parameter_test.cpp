@@ -514,7 +514,7 @@ TEST_F(ParameterFlow, ReadOnlyFileOnSaveShowsTheFailureAndKeepsTheOldFile) {
     console.shoot();  // 0: the failure
     console.keys("\r");
     console.shoot();  // 1: the menu
-    const std::string result = flowtest::as_nobody([&] {
+    const std::string result = flowtest::as_unprivileged([&] {
         run();
         return shot(0).text + "\f" + (flowtest::is_update_menu(shot(1)) ? "menu" : shot(1).text);
     });

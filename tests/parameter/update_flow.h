@@ -112,7 +112,7 @@ inline std::string padded(std::string_view text, std::size_t length) {
     return out;
 }
 
-using testsupport::as_nobody;
+using testsupport::as_unprivileged;
 
 // The store directory as the current one, the console, and the run of stupdt on it.
 class UpdateFlow : public ::testing::Test {
@@ -138,7 +138,7 @@ class UpdateFlow : public ::testing::Test {
         if (start == std::string::npos) return {};
         return text.substr(start, text.find('\n', start) - start);
     }
-    // Lets the unprivileged user into the store directory.
+    // Lets the unprivileged user of a permission case into the store directory.
     void open_directory_to_all() const {
         std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
     }

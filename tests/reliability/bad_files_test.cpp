@@ -1,5 +1,5 @@
 // Data files the program cannot use as it wants: read-only for the user running it (a child
-// that drops to the unprivileged uid/gid 65534, since the tests run as root) and a data file
+// held to permission bits: as root it drops to uid/gid 65534) and a data file
 // replaced by a directory. The program says so, goes on, and changes nothing.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -70,14 +70,16 @@ class BadFile : public testing::TestWithParam<Change> {
 
 TEST_P(BadFile, ReadOnlyFileIsReportedAndStaysAsItWas) {
     const Change& c = GetParam();
-    // The directory is open to everyone and every file belongs to nobody, except the one of
-    // the case: it stays root's, 0644, read-only for nobody.
+    // The directory is open to everyone and the file of the case is read-only (0444). As root,
+    // every other file belongs to nobody, the user the case then runs as; as an ordinary user,
+    // they are the user's own.
     ::chmod(dir.path().c_str(), 0777);
     for (const std::string& name : reliability::directory_names(dir.path().string())) {
-        if (name != c.file) {
+        if (name != c.file && testsupport::running_as_root()) {
             ASSERT_EQ(::chown((dir / name).c_str(), 65534, 65534), 0);
         }
     }
+    ASSERT_EQ(::chmod((dir / c.file).c_str(), 0444), 0);
     const std::string before = dir.read(c.file);
     const auto names = reliability::directory_names(dir.path().string());
     const auto result = in_child([&] { return run_keys(c.keys, c.read_only_message); },
@@ -86,7 +88,8 @@ TEST_P(BadFile, ReadOnlyFileIsReportedAndStaysAsItWas) {
     EXPECT_TRUE(shown(result.report)) << result.report;
     EXPECT_EQ(dir.read(c.file), before);
     EXPECT_EQ(reliability::directory_names(dir.path().string()), names);
-    // The same keys as the owner do change it: the case did reach the write.
+    // The same keys as the owner of a writable file do change it: the case did reach the write.
+    ASSERT_EQ(::chmod((dir / c.file).c_str(), 0644), 0);
     run_keys(c.keys, "");
     EXPECT_NE(dir.read(c.file), before);
 }
@@ -129,6 +132,7 @@ TEST(BadFileHandler, ReadOnlyFileRefusesEveryWritingOpen) {
     const std::string path = (dir / "F.DAT").string();
     const std::string bytes = reliability::lines({"0123456789", "abcdefghij"});
     reliability::write_file(path, bytes);
+    ::chmod(path.c_str(), 0444);
     const auto result = in_child(
         [&] {
             std::string report;

@@ -215,6 +215,10 @@ TEST(DiskFullProgram, AnalysisRewriteThatReplacesTheFile) {
 // a rewrite that replaces the file fail with 34 and lose nothing; rewrites in place need no
 // room and still work.
 TEST(DiskFullFilesystem, SavesFailCleanlyAndInPlaceRewritesStillWork) {
+    if (!testsupport::running_as_root()) {
+        GTEST_SKIP() << "needs root to mount a tmpfs in a private mount namespace; the cases "
+                        "under a file size limit cover a full disk for any user";
+    }
     testsupport::TempDir dir;
     const std::string root = dir.path().string();
     const auto result = in_child([&]() -> std::string {

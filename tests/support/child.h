@@ -1,16 +1,19 @@
-// Running a piece of a test in a forked child: as the unprivileged user "nobody" (the tests
-// run as root, who writes through permission bits) or under a file size limit (a full disk),
-// and reading back what it reported.
+// Running a piece of a test in a forked child: as a user held to permission bits (the test's
+// own user, or "nobody" when the tests run as root, who writes through permission bits) or
+// under a file size limit (a full disk), and reading back what it reported.
 #pragma once
 
 #include <grp.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 
 namespace testsupport {
 
@@ -24,14 +27,40 @@ struct ChildResult {
 // What the child is set up with before the body runs.
 struct ChildSetup {
     long file_size_limit = -1;  // RLIMIT_FSIZE in bytes, SIGXFSZ ignored; -1 for none
-    bool unprivileged = false;  // drop to uid/gid 65534 ("nobody")
+    bool unprivileged = false;  // held to permission bits (see become_unprivileged)
 };
 
-// In a child: becomes the unprivileged user "nobody" (65534), so that permission bits apply.
-inline bool become_nobody() {
+// True when the tests run as root.
+inline bool running_as_root() {
+    return ::geteuid() == 0;
+}
+
+// In a child: makes permission bits apply. As root, becomes the unprivileged user "nobody"
+// (65534); any other user is held to them already and stays who it is.
+inline bool become_unprivileged() {
+    if (!running_as_root()) return true;
     return ::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0 &&
            ::geteuid() == 65534;
 }
+
+// A folder nobody may write into while this lives (not even its owner, an ordinary user who
+// runs the tests); its mode is put back at the end, so that it can be removed.
+class UnwritableFolder {
+  public:
+    explicit UnwritableFolder(std::filesystem::path path) : path_(std::move(path)) {
+        struct stat st {};
+        ::stat(path_.c_str(), &st);
+        mode_ = st.st_mode & 07777;
+        ::chmod(path_.c_str(), 0555);
+    }
+    ~UnwritableFolder() { ::chmod(path_.c_str(), mode_); }
+    UnwritableFolder(const UnwritableFolder&) = delete;
+    UnwritableFolder& operator=(const UnwritableFolder&) = delete;
+
+  private:
+    std::filesystem::path path_;
+    mode_t mode_ = 0755;
+};
 
 // Runs `body` in a forked child; the text it returns is the report. The child leaves with
 // _exit, so nothing of the test framework runs twice. Exit codes 90 and 91 mean the setup
@@ -43,7 +72,7 @@ inline ChildResult in_child(const std::function<std::string()>& body, ChildSetup
     if (pid < 0) return {};
     if (pid == 0) {
         ::close(fds[0]);
-        if (setup.unprivileged && !become_nobody()) _exit(90);
+        if (setup.unprivileged && !become_unprivileged()) _exit(90);
         if (setup.file_size_limit >= 0) {
             ::signal(SIGXFSZ, SIG_IGN);
             const rlimit limit{static_cast<rlim_t>(setup.file_size_limit),
@@ -71,11 +100,11 @@ inline ChildResult in_child(const std::function<std::string()>& body, ChildSetup
     return result;
 }
 
-// The report of a child that ran `body` as "nobody", or a note of what failed.
-inline std::string as_nobody(const std::function<std::string()>& body) {
+// The report of a child that ran `body` held to permission bits, or a note of what failed.
+inline std::string as_unprivileged(const std::function<std::string()>& body) {
     const ChildResult r = in_child(body, ChildSetup{.unprivileged = true});
     if (r.signal != 0) return "child killed by signal " + std::to_string(r.signal);
-    if (r.exit_code == 90) return "could not become nobody";
+    if (r.exit_code == 90) return "could not drop privileges";
     if (r.exit_code != 0) return "child failed: " + r.report;
     return r.report;
 }

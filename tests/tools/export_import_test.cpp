@@ -7,6 +7,7 @@
 
 #include <sstream>
 
+#include "tests/support/child.h"
 #include "tests/tools/store_fixture.h"
 #include "tools/stdata/stdata.h"
 
@@ -306,10 +307,10 @@ TEST(Import, AFileThatCannotBeReplacedIsReportedAndKept) {
     ::chmod(dir.path().c_str(), 0755);
     dir.write("STAFF.DAT", "KEEP");
     ::chmod((dir / "STAFF.DAT").c_str(), 0444);
-    // Root writes through permission bits: the import runs as an unprivileged user.
+    // Root writes through permission bits: the import runs held to them.
     const pid_t pid = ::fork();
     if (pid == 0) {
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(100);
+        if (!testsupport::become_unprivileged()) ::_exit(100);
         std::istringstream in("STF-PERSONAL-ID,STF-FIRST-NAME,STF-LAST-NAME\n101,ANNA,BERG\n");
         std::ostringstream err;
         const int rc = stdata::import_file((dir / "STAFF.DAT").string(), in, err);

@@ -15,7 +15,7 @@ constexpr std::string_view kUsage =
     "       stdata import FILE < data.csv\n"
     "       stdata check [DIR]\n"
     "       stdata make-sample DIR\n"
-    "       stdata --help\n";
+    "       stdata --help | --version\n";
 
 constexpr std::string_view kHelp =
     "stdata - export, import and check the data files of a store\n"
@@ -24,7 +24,7 @@ constexpr std::string_view kHelp =
     "       stdata import FILE < data.csv\n"
     "       stdata check [DIR]\n"
     "       stdata make-sample DIR\n"
-    "       stdata --help\n"
+    "       stdata --help | --version\n"
     "\n"
     "FILE is one of the nine store files, by name or path: VEND.DAT VENKEY.DAT VCTRL.DAT\n"
     "INVEN.DAT INVKEY.DAT ICTRL.DAT STAFF.DAT POSPAR.DAT ANALS.DAT.\n"
@@ -74,6 +74,10 @@ int run(std::span<const std::string_view> args, std::istream& in, std::ostream& 
     const std::span<const std::string_view> rest = args.subspan(1);
     if (command == "--help" || command == "-h" || command == "help") {
         out << kHelp;
+        return kExitOk;
+    }
+    if (command == "--version") {
+        out << "stdata (zorva) " << ZORVA_VERSION << '\n';
         return kExitOk;
     }
     if (command == "export") {
