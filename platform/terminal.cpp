@@ -401,7 +401,7 @@ std::unique_ptr<Console> open_terminal(TextDisplay& display, std::string& error)
     }
     // The only place that reads the environment. A terminal that cannot place the cursor
     // would show the screen as garbage: refused before anything is written to it.
-    const TerminalType type = terminal_type(std::getenv("TERM"));
+    const TerminalType type = terminal_type_from_environment();
     if (!type.can_place_cursor) {
         error = cannot_place_cursor_message(type);
         return nullptr;

@@ -12,6 +12,7 @@
 
 #include "platform/utf8.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/terminfo.h"
 #include "tests/support/tmux.h"
 
 namespace {
@@ -123,6 +124,37 @@ TEST(Terminal, MonochromeTerminalGetsMode7) {
     ASSERT_EQ(tmux.wait_exit(), 0);
     EXPECT_TRUE(tmux.wait_for("MODE 7")) << tmux.capture();
     EXPECT_TRUE(tmux.terminal_restored());
+}
+
+// Colours from the terminal database where it has an entry for TERM, from the name rules where
+// it has none; NO_COLOR set and not empty asks for the monochrome rendition.
+TEST(Terminal, ModeFromTheDatabaseTheNameRulesAndNoColor) {
+    testsupport::TestTerminfo db;
+    ASSERT_TRUE(db.ok()) << "tic could not compile the test entries";
+    const struct {
+        const char* term;
+        const char* environment;  // more of it, as shell assignments
+        const char* mode;
+    } cases[] = {
+        {"xterm-256color", "NO_COLOR=1", "MODE 7"},
+        {"xterm-256color", "NO_COLOR=", "MODE 3"},
+        {"linux", "", "MODE 3"},       // colors#8 in the database
+        {"xterm-mono", "", "MODE 7"},  // no colors in the database
+        {"zorva-colour", "TERMINFO=", "MODE 3"},
+        {"zorva-twocolour", "TERMINFO=", "MODE 7"},
+        {"vt999", "", "MODE 7"},                   // no entry: a DEC VT name
+        {"zorva-no-such-terminal", "", "MODE 3"},  // no entry: any other name
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.term) + " " + c.environment);
+        testsupport::TempDir dir;
+        std::string environment = c.environment;
+        if (environment == "TERMINFO=") environment += testsupport::sh_quote(db.path());
+        testsupport::Tmux tmux(
+            dir.path(), "export " + environment + " TERM=" + c.term + "; " + command("draw"));
+        ASSERT_EQ(tmux.wait_exit(), 0) << tmux.capture();
+        EXPECT_TRUE(tmux.wait_for(c.mode)) << tmux.capture();
+    }
 }
 
 TEST(Terminal, KeysAreDecoded) {

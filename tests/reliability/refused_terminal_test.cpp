@@ -13,6 +13,7 @@
 
 #include "tests/reliability/support.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/terminfo.h"
 #include "tests/support/tmux.h"
 
 extern char** environ;
@@ -25,11 +26,12 @@ struct ProgramRun {
     std::string err;
 };
 
-// Runs `program` in `dir` with the environment changed by `term` (nullptr: TERM unset), its
-// standard input, output and error streams pipes, and no controlling terminal to fall back on.
+// Runs `program` in `dir` with TERM set to `term` (nullptr: TERM unset) and `more` added to
+// the environment, its standard input, output and error streams pipes, and no controlling
+// terminal to fall back on.
 ProgramRun run_without_terminal(const std::string& dir, const std::string& program,
-                                const char* term) {
-    std::vector<std::string> env;
+                                const char* term, const std::vector<std::string>& more = {}) {
+    std::vector<std::string> env = more;
     for (char** e = environ; *e; ++e) {
         if (std::string(*e).rfind("TERM=", 0) != 0) env.emplace_back(*e);
     }
@@ -97,6 +99,20 @@ TEST(RefusedTerminal, NoCursorAddressingEndsAtOnceWithOneLineAndStatusOne) {
             EXPECT_EQ(reliability::directory_bytes(root), before);
         }
     }
+}
+
+// A terminal whose database entry has no cursor addressing is refused as TERM=dumb is.
+TEST(RefusedTerminal, AnEntryWithoutCursorAddressingIsRefused) {
+    testsupport::TestTerminfo db;
+    ASSERT_TRUE(db.ok()) << "tic could not compile the test entries";
+    testsupport::TempDir dir;
+    const ProgramRun run = run_without_terminal(dir.path().string(), ZORVA_BINARY_DIR "/bin/stmenu",
+                                                "zorva-nocup", {"TERMINFO=" + db.path()});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err,
+              "stmenu: needs a terminal that can place the cursor, such as xterm or tmux "
+              "(TERM=zorva-nocup)\n");
+    EXPECT_TRUE(reliability::directory_names(dir.path().string()).empty());
 }
 
 // On a real terminal: nothing but the line reaches it, and its mode is as it was.
