@@ -184,8 +184,11 @@ class TerminalConsole : public Console {
             const int code = decoder_.next(!wait_over_);
             wait_over_ = false;
             // No key acts on a screen the user cannot see: keys typed while the size notice
-            // stands are dropped.
-            if (code >= 0 && !small_) return code;
+            // stands are dropped. An extended key whose 0 has been given keeps its second code.
+            if (code >= 0 && (!small_ || second_code_due_)) {
+                second_code_due_ = code == 0 && !second_code_due_;
+                return code;
+            }
             if (code >= 0) continue;
             if (ended_) return small_ ? key::kEndOfInput : drain_at_end();
             wait_for_input();
@@ -354,9 +357,10 @@ class TerminalConsole : public Console {
     int fd_;
     bool colour_;
     bool ended_ = false;
-    bool wait_over_ = false;  // no byte came within the decoder's wait
-    bool owned_ = true;       // false while stopped and continued in the background
-    bool small_ = false;      // the terminal is smaller than 80 x 25: the notice stands
+    bool wait_over_ = false;        // no byte came within the decoder's wait
+    bool second_code_due_ = false;  // the 0 of an extended key was given, its code is next
+    bool owned_ = true;             // false while stopped and continued in the background
+    bool small_ = false;            // the terminal is smaller than 80 x 25: the notice stands
     bool notice_shown_ = false;
     int cols_ = 0;
     int rows_ = 0;
