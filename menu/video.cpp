@@ -199,13 +199,15 @@ void ClrDn(std::int16_t srow, std::uint8_t attr) {
 
 // ---- Cursor-based painting ------------------------------------------------------------------
 
-// Re-writes `length` characters from the cursor through the console output in `color`.
+// Writes each of `length` cells from the cursor back with its own character in `color`.
+// Written through the video services, not the console output, so that a cell holding 0x0A or
+// 0x0D (which the console output takes as a line feed or a carriage return) changes too.
 void ChgAttr(std::int16_t length, std::int16_t color) {
     TextAttr(static_cast<std::uint8_t>(color));
     const std::int16_t row = GetRow();
     const std::int16_t col = GetCol();
     for (int i = 0; i < length; ++i) {
-        PutCh(ReadChar());
+        PrtChar(ReadChar(), GetTextAttr());
         SetCursor(row, static_cast<std::int16_t>(col + i + 1));
     }
 }

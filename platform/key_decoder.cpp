@@ -1,9 +1,13 @@
-// The key decoder: a table of the escape sequences that xterm, the Linux console and rxvt send
-// for the PC's extended keys, plus Backspace, Enter and UTF-8 characters that exist in CP437.
+// The key decoder: a state machine over the input bytes, a table of the escape sequences that
+// xterm, the Linux console, rxvt and PuTTY send for the PC's keys, a table of the PC's codes
+// for those keys with Shift, Ctrl and Alt, and the Alt codes of letters and digits.
 #include "platform/key_decoder.h"
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
 
 #include "platform/cp437.h"
 #include "platform/keys.h"
@@ -14,123 +18,298 @@ namespace pc {
 namespace {
 
 constexpr unsigned char kEscByte = 0x1B;
-// A CSI sequence longer than this is nobody's key: it is given back as typed.
-constexpr std::size_t kMaxParameters = 16;
+constexpr unsigned char kBel = 0x07;
+// Bytes of a CSI or SS3 sequence kept for the lookup; a longer one is nobody's key (it is
+// still read to its end and dropped).
+constexpr std::size_t kMaxSequence = 32;
+
+// Modifier bits, as xterm counts them in its modifier parameter (the parameter is 1 + bits).
+constexpr int kShift = 1;
+constexpr int kAlt = 2;
+constexpr int kCtrl = 4;
+constexpr int kMeta = 8;  // xterm's Meta: taken as Alt
+
+// The PC keys that terminals send as sequences, in the order of kPcCodes.
+enum PcKey {
+    kF1Key,  // F1..F12 follow in order
+    kF11Key = kF1Key + 10,
+    kF12Key,
+    kUpKey,
+    kDownKey,
+    kLeftKey,
+    kRightKey,
+    kHomeKey,
+    kEndKey,
+    kPgUpKey,
+    kPgDnKey,
+    kInsKey,
+    kDelKey,
+    kKeypad5Key,
+    kShiftTabKey,
+    kPcKeyCount
+};
+
+// The PC's second codes of each key: plain, with Shift, with Ctrl, with Alt; 0 where the PC
+// has no code for that combination (the plain code is then given).
+struct PcCodes {
+    std::uint8_t plain, shift, ctrl, alt;
+};
+constexpr std::array<PcCodes, kPcKeyCount> kPcCodes = {{
+    {0x3B, 0x54, 0x5E, 0x68},  // F1
+    {0x3C, 0x55, 0x5F, 0x69},  // F2
+    {0x3D, 0x56, 0x60, 0x6A},  // F3
+    {0x3E, 0x57, 0x61, 0x6B},  // F4
+    {0x3F, 0x58, 0x62, 0x6C},  // F5
+    {0x40, 0x59, 0x63, 0x6D},  // F6
+    {0x41, 0x5A, 0x64, 0x6E},  // F7
+    {0x42, 0x5B, 0x65, 0x6F},  // F8
+    {0x43, 0x5C, 0x66, 0x70},  // F9
+    {0x44, 0x5D, 0x67, 0x71},  // F10
+    {0x85, 0x87, 0x89, 0x8B},  // F11
+    {0x86, 0x88, 0x8A, 0x8C},  // F12
+    {0x48, 0, 0x8D, 0x98},     // Up
+    {0x50, 0, 0x91, 0xA0},     // Down
+    {0x4B, 0, 0x73, 0x9B},     // Left
+    {0x4D, 0, 0x74, 0x9D},     // Right
+    {0x47, 0, 0x77, 0x97},     // Home
+    {0x4F, 0, 0x75, 0x9F},     // End
+    {0x49, 0, 0x84, 0x99},     // PgUp
+    {0x51, 0, 0x76, 0xA1},     // PgDn
+    {0x52, 0, 0x92, 0xA2},     // Ins
+    {0x53, 0, 0x93, 0xA3},     // Del
+    {0x4C, 0, 0, 0},           // keypad 5 (Begin)
+    {0x0F, 0, 0, 0},           // Shift-Tab
+}};
 
 struct KeyRow {
     std::string_view bytes;
-    int code;  // second code of the extended key
+    int key;            // a PcKey
+    int modifiers = 0;  // the Shift, Ctrl or Alt that the form itself stands for
 };
 
-// Every sequence that stands for an extended key. Modifier forms (ESC [ 1 ; 5 A,
-// ESC [ 5 ; 2 ~) and rxvt's ESC [ 2 ^ / ESC [ 2 $ are reduced to the plain form first.
+// Every sequence that stands for a PC key, in its plain form. Looked up once the whole
+// sequence has been read: a CSI key as ESC [, its first parameter when it ends in ~ (the
+// modifier parameter taken off; rxvt's finals ^ $ @ read as ~ with Ctrl, Shift, both) or
+// nothing when it ends in a letter (a first parameter of 1 taken off); an SS3 key as ESC O and
+// its final byte (parameters taken off). Where two families send the same bytes the xterm
+// meaning stands (ESC [ 23 ~ is F11, not rxvt's Shift-F1).
 constexpr std::array kKeyTable = {
-    // xterm, normal and application cursor keys.
-    KeyRow{"\x1b[A", key::kUp},
-    KeyRow{"\x1b[B", key::kDown},
-    KeyRow{"\x1b[C", key::kRight},
-    KeyRow{"\x1b[D", key::kLeft},
-    KeyRow{"\x1b[H", key::kHome},
-    KeyRow{"\x1b[F", key::kEnd},
-    KeyRow{"\x1bOA", key::kUp},
-    KeyRow{"\x1bOB", key::kDown},
-    KeyRow{"\x1bOC", key::kRight},
-    KeyRow{"\x1bOD", key::kLeft},
-    KeyRow{"\x1bOH", key::kHome},
-    KeyRow{"\x1bOF", key::kEnd},
-    // The editing keypad (VT220 style; ESC [ 1 ~ and ESC [ 4 ~ are the Linux console's Home
-    // and End, ESC [ 7 ~ and ESC [ 8 ~ rxvt's).
-    KeyRow{"\x1b[1~", key::kHome},
-    KeyRow{"\x1b[2~", key::kIns},
-    KeyRow{"\x1b[3~", key::kDel},
-    KeyRow{"\x1b[4~", key::kEnd},
-    KeyRow{"\x1b[5~", key::kPgUp},
-    KeyRow{"\x1b[6~", key::kPgDn},
-    KeyRow{"\x1b[7~", key::kHome},
-    KeyRow{"\x1b[8~", key::kEnd},
-    // Function keys: xterm and rxvt (ESC [ n ~), xterm's F1-F4 (ESC O P .. S, and the
-    // modified ESC [ 1 ; m P .. S), the Linux console's F1-F5 (ESC [ [ A .. E).
-    KeyRow{"\x1b[11~", key::kF1},
-    KeyRow{"\x1b[12~", key::kF1 + 1},
-    KeyRow{"\x1b[13~", key::kF1 + 2},
-    KeyRow{"\x1b[14~", key::kF1 + 3},
-    KeyRow{"\x1b[15~", key::kF1 + 4},
-    KeyRow{"\x1b[17~", key::kF1 + 5},
-    KeyRow{"\x1b[18~", key::kF1 + 6},
-    KeyRow{"\x1b[19~", key::kF1 + 7},
-    KeyRow{"\x1b[20~", key::kF1 + 8},
-    KeyRow{"\x1b[21~", key::kF10},
-    KeyRow{"\x1bOP", key::kF1},
-    KeyRow{"\x1bOQ", key::kF1 + 1},
-    KeyRow{"\x1bOR", key::kF1 + 2},
-    KeyRow{"\x1bOS", key::kF1 + 3},
-    KeyRow{"\x1b[P", key::kF1},
-    KeyRow{"\x1b[Q", key::kF1 + 1},
-    KeyRow{"\x1b[R", key::kF1 + 2},
-    KeyRow{"\x1b[S", key::kF1 + 3},
-    KeyRow{"\x1b[[A", key::kF1},
-    KeyRow{"\x1b[[B", key::kF1 + 1},
-    KeyRow{"\x1b[[C", key::kF1 + 2},
-    KeyRow{"\x1b[[D", key::kF1 + 3},
-    KeyRow{"\x1b[[E", key::kF1 + 4},
+    // xterm and PuTTY cursor keys, normal and application mode; keypad 5 (Begin).
+    KeyRow{"\x1b[A", kUpKey},
+    KeyRow{"\x1b[B", kDownKey},
+    KeyRow{"\x1b[C", kRightKey},
+    KeyRow{"\x1b[D", kLeftKey},
+    KeyRow{"\x1b[H", kHomeKey},
+    KeyRow{"\x1b[F", kEndKey},
+    KeyRow{"\x1b[E", kKeypad5Key},
+    KeyRow{"\x1bOA", kUpKey},
+    KeyRow{"\x1bOB", kDownKey},
+    KeyRow{"\x1bOC", kRightKey},
+    KeyRow{"\x1bOD", kLeftKey},
+    KeyRow{"\x1bOH", kHomeKey},
+    KeyRow{"\x1bOF", kEndKey},
+    KeyRow{"\x1bOE", kKeypad5Key},
+    // The Linux console's and PuTTY's keypad 5.
+    KeyRow{"\x1b[G", kKeypad5Key},
+    // The editing keypad, VT220 style (ESC [ 1 ~ and 4 ~ are the Linux console's and PuTTY's
+    // Home and End, 7 ~ and 8 ~ rxvt's).
+    KeyRow{"\x1b[1~", kHomeKey},
+    KeyRow{"\x1b[2~", kInsKey},
+    KeyRow{"\x1b[3~", kDelKey},
+    KeyRow{"\x1b[4~", kEndKey},
+    KeyRow{"\x1b[5~", kPgUpKey},
+    KeyRow{"\x1b[6~", kPgDnKey},
+    KeyRow{"\x1b[7~", kHomeKey},
+    KeyRow{"\x1b[8~", kEndKey},
+    // Function keys: ESC [ n ~ (xterm, rxvt, the Linux console, PuTTY), xterm's F1-F4 as SS3
+    // and, when modified, as ESC [ 1 ; m P .. S; the Linux console's F1-F5 as ESC [ [ A .. E.
+    KeyRow{"\x1b[11~", kF1Key},
+    KeyRow{"\x1b[12~", kF1Key + 1},
+    KeyRow{"\x1b[13~", kF1Key + 2},
+    KeyRow{"\x1b[14~", kF1Key + 3},
+    KeyRow{"\x1b[15~", kF1Key + 4},
+    KeyRow{"\x1b[17~", kF1Key + 5},
+    KeyRow{"\x1b[18~", kF1Key + 6},
+    KeyRow{"\x1b[19~", kF1Key + 7},
+    KeyRow{"\x1b[20~", kF1Key + 8},
+    KeyRow{"\x1b[21~", kF1Key + 9},
+    KeyRow{"\x1b[23~", kF11Key},
+    KeyRow{"\x1b[24~", kF12Key},
+    KeyRow{"\x1bOP", kF1Key},
+    KeyRow{"\x1bOQ", kF1Key + 1},
+    KeyRow{"\x1bOR", kF1Key + 2},
+    KeyRow{"\x1bOS", kF1Key + 3},
+    KeyRow{"\x1b[P", kF1Key},
+    KeyRow{"\x1b[Q", kF1Key + 1},
+    KeyRow{"\x1b[R", kF1Key + 2},
+    KeyRow{"\x1b[S", kF1Key + 3},
+    KeyRow{"\x1b[[A", kF1Key},
+    KeyRow{"\x1b[[B", kF1Key + 1},
+    KeyRow{"\x1b[[C", kF1Key + 2},
+    KeyRow{"\x1b[[D", kF1Key + 3},
+    KeyRow{"\x1b[[E", kF1Key + 4},
+    // Shift-F3 .. Shift-F10 of rxvt, the Linux console and PuTTY (their Shift-F1 and F2 are
+    // xterm's F11 and F12).
+    KeyRow{"\x1b[25~", kF1Key + 2, kShift},
+    KeyRow{"\x1b[26~", kF1Key + 3, kShift},
+    KeyRow{"\x1b[28~", kF1Key + 4, kShift},
+    KeyRow{"\x1b[29~", kF1Key + 5, kShift},
+    KeyRow{"\x1b[31~", kF1Key + 6, kShift},
+    KeyRow{"\x1b[32~", kF1Key + 7, kShift},
+    KeyRow{"\x1b[33~", kF1Key + 8, kShift},
+    KeyRow{"\x1b[34~", kF1Key + 9, kShift},
     // Shift-Tab.
-    KeyRow{"\x1b[Z", key::kShiftTab},
-    // rxvt: Shift-arrows (ESC [ a .. d) and Ctrl-arrows (ESC O a .. d) as the plain arrows.
-    KeyRow{"\x1b[a", key::kUp},
-    KeyRow{"\x1b[b", key::kDown},
-    KeyRow{"\x1b[c", key::kRight},
-    KeyRow{"\x1b[d", key::kLeft},
-    KeyRow{"\x1bOa", key::kUp},
-    KeyRow{"\x1bOb", key::kDown},
-    KeyRow{"\x1bOc", key::kRight},
-    KeyRow{"\x1bOd", key::kLeft},
+    KeyRow{"\x1b[Z", kShiftTabKey},
+    // rxvt: Shift-arrows (ESC [ a .. d) and Ctrl-arrows (ESC O a .. d).
+    KeyRow{"\x1b[a", kUpKey, kShift},
+    KeyRow{"\x1b[b", kDownKey, kShift},
+    KeyRow{"\x1b[c", kRightKey, kShift},
+    KeyRow{"\x1b[d", kLeftKey, kShift},
+    KeyRow{"\x1bOa", kUpKey, kCtrl},
+    KeyRow{"\x1bOb", kDownKey, kCtrl},
+    KeyRow{"\x1bOc", kRightKey, kCtrl},
+    KeyRow{"\x1bOd", kLeftKey, kCtrl},
 };
 
-// The second code of the extended key of a sequence, or -1.
-int lookup(std::string_view sequence) {
+// The numeric keypad in application mode (ESC O and one byte), left on by another program:
+// the characters the PC's keypad types.
+struct KeypadRow {
+    char final_byte;
+    int code;
+};
+constexpr std::array kKeypadTable = {
+    KeypadRow{'M', key::kEnter}, KeypadRow{'j', '*'}, KeypadRow{'k', '+'}, KeypadRow{'l', ','},
+    KeypadRow{'m', '-'},         KeypadRow{'n', '.'}, KeypadRow{'o', '/'}, KeypadRow{'p', '0'},
+    KeypadRow{'q', '1'},         KeypadRow{'r', '2'}, KeypadRow{'s', '3'}, KeypadRow{'t', '4'},
+    KeypadRow{'u', '5'},         KeypadRow{'v', '6'}, KeypadRow{'w', '7'}, KeypadRow{'x', '8'},
+    KeypadRow{'y', '9'},         KeypadRow{'X', '='},
+};
+
+// The PC's codes of Alt with a letter (its scan code; either case), a digit, minus and equals.
+struct AltRow {
+    char ch;
+    std::uint8_t code;
+};
+constexpr std::array kAltTable = {
+    AltRow{'Q', 0x10}, AltRow{'W', 0x11}, AltRow{'E', 0x12}, AltRow{'R', 0x13}, AltRow{'T', 0x14},
+    AltRow{'Y', 0x15}, AltRow{'U', 0x16}, AltRow{'I', 0x17}, AltRow{'O', 0x18}, AltRow{'P', 0x19},
+    AltRow{'A', 0x1E}, AltRow{'S', 0x1F}, AltRow{'D', 0x20}, AltRow{'F', 0x21}, AltRow{'G', 0x22},
+    AltRow{'H', 0x23}, AltRow{'J', 0x24}, AltRow{'K', 0x25}, AltRow{'L', 0x26}, AltRow{'Z', 0x2C},
+    AltRow{'X', 0x2D}, AltRow{'C', 0x2E}, AltRow{'V', 0x2F}, AltRow{'B', 0x30}, AltRow{'N', 0x31},
+    AltRow{'M', 0x32}, AltRow{'1', 0x78}, AltRow{'2', 0x79}, AltRow{'3', 0x7A}, AltRow{'4', 0x7B},
+    AltRow{'5', 0x7C}, AltRow{'6', 0x7D}, AltRow{'7', 0x7E}, AltRow{'8', 0x7F}, AltRow{'9', 0x80},
+    AltRow{'0', 0x81}, AltRow{'-', 0x82}, AltRow{'=', 0x83},
+};
+
+// The Alt code of a character, 0 when the PC has none.
+int alt_code(char32_t cp) {
+    if (cp >= 'a' && cp <= 'z') cp -= 'a' - 'A';
+    for (const AltRow& row : kAltTable) {
+        if (static_cast<char32_t>(row.ch) == cp) return row.code;
+    }
+    return 0;
+}
+
+// The key of a plain form, or -1; `modifiers` gets the modifiers the form stands for.
+int lookup(std::string_view sequence, int& modifiers) {
     for (const KeyRow& row : kKeyTable) {
-        if (row.bytes == sequence) return row.code;
+        if (row.bytes == sequence) {
+            modifiers |= row.modifiers;
+            return row.key;
+        }
     }
     return -1;
 }
 
-// The plain form of a CSI key sequence (after ESC [): the modifier parameter dropped
-// (ESC [ 1 ; 5 A -> ESC [ A, ESC [ 3 ; 2 ~ -> ESC [ 3 ~) and rxvt's modified finals
-// (^ Ctrl, $ Shift, @ both) read as ~.
-std::string plain_csi(std::string_view parameters, char final_byte) {
-    std::string_view first = parameters.substr(0, parameters.find(';'));
-    const bool modified = first.size() != parameters.size();
-    if (final_byte == '^' || final_byte == '$' || final_byte == '@') final_byte = '~';
-    std::string out = "\x1b[";
-    if (final_byte == '~' || !modified || first != "1") out += first;
-    out += final_byte;
-    return out;
+// True for the bytes that begin a string sequence after ESC: DCS, OSC, SOS, PM, APC.
+bool starts_string(unsigned char b) {
+    return b == 'P' || b == ']' || b == 'X' || b == '^' || b == '_';
+}
+
+// The numeric parameters of a sequence: fields split by ';', of each only the part before a
+// ':' (sub-parameters); an empty field is -1. Nothing when a field holds anything but digits.
+std::optional<std::vector<int>> parameters(std::string_view text) {
+    std::vector<int> out;
+    if (text.empty()) return out;
+    for (;;) {
+        const std::size_t end = std::min(text.find(';'), text.size());
+        const std::string_view field = text.substr(0, std::min(text.find(':'), end));
+        int value = -1;
+        for (char c : field) {
+            if (c < '0' || c > '9') return std::nullopt;
+            value = (value < 0 ? 0 : value) * 10 + (c - '0');
+            if (value > 0x10FFFF) return std::nullopt;
+        }
+        out.push_back(value);
+        if (end == text.size()) return out;
+        text.remove_prefix(end + 1);
+    }
+}
+
+// The modifier bits of xterm's modifier parameter (1 + bits; absent or 1: none). Meta counts
+// as Alt; bits above (kitty's Hyper, Caps Lock, Num Lock) are not looked at.
+int modifier_bits(int parameter) {
+    if (parameter < 2) return 0;
+    const int bits = parameter - 1;
+    return (bits & (kShift | kAlt | kCtrl)) | (bits & kMeta ? kAlt : 0);
 }
 
 }  // namespace
 
 void KeyDecoder::feed(std::string_view bytes) {
-    for (char c : bytes) bytes_.push_back(static_cast<unsigned char>(c));
+    for (char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        while (!step(b)) {
+        }
+    }
 }
 
 int KeyDecoder::next(bool more_may_come) {
-    while (codes_.empty()) {
-        if (bytes_.empty() || !decode_front(more_may_come)) return -1;
-    }
+    if (codes_.empty() && !more_may_come && state_ != State::Ground) settle();
+    if (codes_.empty()) return -1;
     const int code = codes_.front();
     codes_.pop_front();
     return code;
 }
 
+KeyWait KeyDecoder::wait() const {
+    switch (state_) {
+        case State::Ground:
+            return KeyWait::None;
+        case State::Escape:
+        case State::EscapeEscape:
+        case State::Character:
+        case State::AltCharacter:
+            return KeyWait::Esc;
+        case State::Csi:
+        case State::Ss3:
+        case State::String:
+            // Right after its first byte a sequence may still be Alt with that byte.
+            return started_ ? KeyWait::Sequence : KeyWait::Esc;
+        default:
+            return KeyWait::Sequence;
+    }
+}
+
 std::size_t KeyDecoder::wanted() const {
-    if (bytes_.empty()) return 1;
-    const std::size_t length = utf8_sequence_length(bytes_.front());
-    return length > bytes_.size() ? length - bytes_.size() : 1;
+    if (state_ == State::Mouse) return static_cast<std::size_t>(mouse_bytes_);
+    if (state_ == State::Character || state_ == State::AltCharacter) {
+        const std::size_t length = utf8_sequence_length(static_cast<unsigned char>(seq_[0]));
+        return length > seq_.size() ? length - seq_.size() : 1;
+    }
+    return 1;
 }
 
 void KeyDecoder::clear() {
-    bytes_.clear();
+    reset();
     codes_.clear();
+}
+
+void KeyDecoder::reset() {
+    state_ = State::Ground;
+    alt_ = started_ = overflow_ = false;
+    seq_.clear();
+    mouse_bytes_ = 0;
 }
 
 void KeyDecoder::emit_extended(int code) {
@@ -138,114 +317,319 @@ void KeyDecoder::emit_extended(int code) {
     codes_.push_back(code);
 }
 
-void KeyDecoder::consume(std::size_t n) {
-    bytes_.erase(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(n));
+bool KeyDecoder::step(unsigned char b) {
+    switch (state_) {
+        case State::Ground:
+            return step_ground(b);
+        case State::Escape:
+        case State::EscapeEscape:
+            return step_escape(b);
+        case State::Csi:
+        case State::LinuxFunction:
+        case State::Mouse:
+            return step_csi(b);
+        case State::Ss3:
+            return step_ss3(b);
+        case State::String:
+        case State::StringEscape:
+            return step_string(b);
+        case State::Character:
+        case State::AltCharacter:
+            return step_character(b);
+    }
+    return true;
 }
 
-bool KeyDecoder::decode_front(bool more_may_come) {
-    const unsigned char b = bytes_.front();
-    if (b == kEscByte) return decode_escape(more_may_come);
-    if (b >= 0x80) return decode_character(more_may_come);
-    consume(1);
-    if (b == 0x7F || b == 0x08)
+bool KeyDecoder::step_ground(unsigned char b) {
+    // Precondition: between keys.
+    if (b == kEscByte) {
+        state_ = State::Escape;
+    } else if (b >= 0x80) {
+        // A lead byte that starts no character is dropped here; the rest waits for its bytes.
+        if (utf8_sequence_length(b) == 0) return true;
+        seq_.assign(1, static_cast<char>(b));
+        state_ = State::Character;
+    } else if (b == 0x7F || b == 0x08) {
         emit(key::kBackspace);
-    else if (b == '\r' || b == '\n')
+    } else if (b == '\r' || b == '\n') {
         emit(key::kEnter);
-    else if (b == 0x00)
+    } else if (b == 0x00) {
         emit_extended(0x03);  // Ctrl-@ gives 0, 3 on the PC; a lone 0 would await a second code
-    else
+    } else {
         emit(b);
+    }
     return true;
 }
 
-bool KeyDecoder::decode_escape(bool more_may_come) {
-    // Precondition: ESC is at the front. Without a second byte it is a lone Esc once the
-    // wait is over.
-    const std::size_t n = bytes_.size();
-    if (n == 1) {
-        if (more_may_come) return false;
-        consume(1);
+bool KeyDecoder::step_escape(unsigned char b) {
+    if (state_ == State::EscapeEscape) {
+        // Precondition: ESC ESC has been read. Before a CSI or SS3 the first ESC is Alt
+        // (rxvt's and PuTTY's Alt-Up is ESC ESC [ A); before anything else it was a lone Esc.
+        if (b == '[' || b == 'O') {
+            state_ = b == '[' ? State::Csi : State::Ss3;
+            alt_ = true;
+            return true;
+        }
         emit(key::kEsc);
-        return true;
+        state_ = State::Escape;
+        return false;
     }
-    const unsigned char second = bytes_[1];
-    if (second != '[' && second != 'O') {
-        // Esc then an ordinary byte (Alt+key on most terminals): the Esc, then the byte.
-        consume(1);
-        emit(key::kEsc);
-        return true;
+    // Precondition: ESC has been read, and this byte came with it (within the Esc wait).
+    if (b == kEscByte) {
+        state_ = State::EscapeEscape;
+    } else if (b == '[') {
+        state_ = State::Csi;
+    } else if (b == 'O') {
+        state_ = State::Ss3;
+    } else if (starts_string(b)) {
+        state_ = State::String;
+        introducer_ = b;
+    } else if (b >= 0x80) {
+        // Alt with a character that is no letter or digit: the PC has no code, the whole
+        // character is dropped with the ESC.
+        if (utf8_sequence_length(b) == 0) {
+            reset();
+            return true;
+        }
+        seq_.assign(1, static_cast<char>(b));
+        state_ = State::AltCharacter;
+    } else {
+        // Alt with a key: its PC code, or nothing (Alt with a control key, a blank, a sign).
+        if (const int code = alt_code(b)) emit_extended(code);
+        reset();
     }
-    // The sequence so far, for the lookup.
-    const auto so_far = [&](std::size_t length) {
-        return std::string(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(length));
-    };
-    const auto unfinished = [&] {
-        if (more_may_come) return false;
-        finish_sequence({}, 0);
-        return true;
-    };
-    if (second == 'O') {
-        // SS3: one final byte.
-        if (n < 3) return unfinished();
-        finish_sequence(so_far(3), 3);
-        return true;
-    }
-    // CSI: parameter and intermediate bytes (0x20-0x3F), then a final byte (0x40-0x7E);
-    // the Linux console's function keys are ESC [ [ and one letter.
-    if (n < 3) return unfinished();
-    if (bytes_[2] == '[') {
-        if (n < 4) return unfinished();
-        finish_sequence(so_far(4), 4);
-        return true;
-    }
-    // rxvt ends its Shift forms with '$', an intermediate byte in ECMA-48: in key input it is
-    // taken as the final byte.
-    const auto in_parameters = [&](unsigned char b) { return b >= 0x20 && b <= 0x3F && b != '$'; };
-    std::size_t i = 2;
-    while (i < n && in_parameters(bytes_[i]) && i - 2 <= kMaxParameters) ++i;
-    if (i - 2 > kMaxParameters) {
-        finish_sequence({}, 0);
-        return true;
-    }
-    if (i == n) return unfinished();
-    const unsigned char final_byte = bytes_[i];
-    if ((final_byte < 0x40 || final_byte > 0x7E) && final_byte != '$') {
-        finish_sequence({}, 0);
-        return true;
-    }
-    const std::string parameters = so_far(i).substr(2);
-    finish_sequence(plain_csi(parameters, static_cast<char>(final_byte)), i + 1);
     return true;
 }
 
-void KeyDecoder::finish_sequence(const std::string& sequence, std::size_t length) {
-    const int code = length > 0 ? lookup(sequence) : -1;
-    if (code >= 0) {
-        consume(length);
-        emit_extended(code);
-        return;
+bool KeyDecoder::step_csi(unsigned char b) {
+    if (state_ == State::Mouse) {
+        // Precondition: ESC [ M has been read; its three bytes (button, column, row) are any.
+        if (--mouse_bytes_ == 0) reset();
+        return true;
     }
-    // Not a key of ours: the Esc is given back as the Esc key and what followed it is decoded
-    // as ordinary typing, so nothing the user typed is lost.
-    consume(1);
-    emit(key::kEsc);
+    if (state_ == State::LinuxFunction) {
+        // Precondition: ESC [ [ has been read; one more byte ends it.
+        if (b < 0x20 || b > 0x7E) {
+            reset();
+            return false;
+        }
+        int modifiers = alt_ ? kAlt : 0;
+        const int key = lookup(std::string("\x1b[[") + static_cast<char>(b), modifiers);
+        reset();
+        if (key >= 0) emit_pc_key(key, modifiers);
+        return true;
+    }
+    // Precondition: ESC [ has been read, and the bytes after it are in seq_. Parameter and
+    // intermediate bytes are 0x20-0x3F, the final byte 0x40-0x7E. Any other byte breaks the
+    // sequence off: what was read is dropped, the byte is taken as input of its own.
+    const bool first = seq_.empty() && !overflow_;
+    started_ = true;
+    if (b >= 0x20 && b <= 0x3F) {
+        // rxvt ends its Shift forms with '$' (ESC [ 2 $), an intermediate byte in ECMA-48:
+        // after a plain number it is taken as the final byte.
+        if (b == '$' && !first && !overflow_ &&
+            std::all_of(seq_.begin(), seq_.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+            finish_csi(b);
+            return true;
+        }
+        if (seq_.size() < kMaxSequence)
+            seq_ += static_cast<char>(b);
+        else
+            overflow_ = true;
+        return true;
+    }
+    if (b >= 0x40 && b <= 0x7E) {
+        if (first && b == '[') {
+            state_ = State::LinuxFunction;
+        } else if (first && b == 'M') {
+            state_ = State::Mouse;  // X10 mouse report: ESC [ M and three bytes
+            mouse_bytes_ = 3;
+        } else {
+            finish_csi(b);
+        }
+        return true;
+    }
+    reset();
+    return false;
 }
 
-bool KeyDecoder::decode_character(bool more_may_come) {
-    // Precondition: a byte of 0x80 or above is at the front. At most four bytes decide.
-    char front[4];
-    const std::size_t n = std::min(bytes_.size(), sizeof front);
-    std::copy_n(bytes_.begin(), n, front);
-    const Utf8Char c = decode_utf8(std::string_view(front, n));
-    if (c.status == Utf8Status::Incomplete && more_may_come) return false;
-    // Invalid bytes, and a character still cut short when the wait is over, are no key:
-    // dropped, and what follows them is decoded as it is.
-    consume(c.length);
-    // Characters without a CP437 glyph are ignored.
-    if (c.status == Utf8Status::Character) {
+bool KeyDecoder::step_ss3(unsigned char b) {
+    // Precondition: ESC O has been read, and parameter bytes after it are in seq_ (older xterm
+    // sends ESC O 2 P for Shift-F1). One byte of 0x20-0x7E other than those ends it.
+    started_ = true;
+    if ((b >= '0' && b <= '9') || b == ';') {
+        if (seq_.size() < kMaxSequence)
+            seq_ += static_cast<char>(b);
+        else
+            overflow_ = true;
+        return true;
+    }
+    if (b >= 0x20 && b <= 0x7E) {
+        finish_ss3(b);
+        return true;
+    }
+    reset();
+    return false;
+}
+
+bool KeyDecoder::step_string(unsigned char b) {
+    if (state_ == State::StringEscape) {
+        // Precondition: ESC inside a string. ESC \ (ST) ends it; any other byte after the ESC
+        // drops the string and starts a new sequence with that ESC.
+        if (b == '\\') {
+            reset();
+            return true;
+        }
+        reset();
+        state_ = State::Escape;
+        return false;
+    }
+    // Precondition: ESC and P ] X ^ or _ have been read. Everything up to ST or BEL is the
+    // string's; nothing of it is kept, so a string of any length costs no memory.
+    if (b == kBel) {
+        reset();
+    } else if (b == kEscByte) {
+        state_ = State::StringEscape;
+    } else {
+        started_ = true;
+    }
+    return true;
+}
+
+bool KeyDecoder::step_character(unsigned char b) {
+    // Precondition: seq_ holds the first bytes of a UTF-8 character, its lead byte valid.
+    seq_ += static_cast<char>(b);
+    const Utf8Char c = decode_utf8(seq_);
+    if (c.status == Utf8Status::Incomplete) return true;
+    const bool typed = state_ == State::Character;
+    reset();
+    if (c.status == Utf8Status::Invalid) return false;  // the byte that broke it is input
+    // A typed character without a CP437 glyph is ignored; with Alt the PC has no code for it.
+    if (typed) {
         if (const auto byte = unicode_to_cp437(c.code_point)) emit(*byte);
     }
     return true;
+}
+
+void KeyDecoder::settle() {
+    // Precondition: no further byte came within the wait.
+    switch (state_) {
+        case State::Escape:
+            emit(key::kEsc);  // a lone Esc
+            break;
+        case State::EscapeEscape:
+            emit(key::kEsc);
+            emit(key::kEsc);
+            break;
+        case State::Ss3:
+            if (!started_) emit_extended(alt_code('O'));  // Alt-O, not a sequence
+            break;
+        case State::String:
+            if (!started_ && alt_code(introducer_))  // Alt-P, Alt-X
+                emit_extended(alt_code(introducer_));
+            break;
+        default:
+            break;  // Alt-[ and the like have no PC code; an unfinished sequence is dropped
+    }
+    reset();
+}
+
+void KeyDecoder::finish_csi(unsigned char final_byte) {
+    // Precondition: the whole CSI sequence has been read: ESC [, seq_, `final_byte`.
+    const std::string text = seq_;
+    const bool overflow = overflow_;
+    const int alt = alt_ ? kAlt : 0;
+    reset();
+    // Private parameters (< = > ?: mouse reports, answers to queries) and intermediate bytes:
+    // no key.
+    if (overflow || text.find_first_not_of("0123456789;:") != std::string::npos) return;
+    const auto params = parameters(text);
+    if (!params) return;
+    const auto param = [&](std::size_t i) { return i < params->size() ? (*params)[i] : -1; };
+
+    if (final_byte == '~' || final_byte == '^' || final_byte == '$' || final_byte == '@') {
+        if (param(0) < 0) return;
+        if (final_byte == '~' && param(0) == 27 && params->size() >= 3) {
+            // xterm's modifyOtherKeys: ESC [ 27 ; modifiers ; character ~.
+            emit_character_key(static_cast<char32_t>(param(2)), modifier_bits(param(1)) | alt);
+            return;
+        }
+        int modifiers = modifier_bits(param(1)) | alt;
+        if (final_byte == '^') modifiers |= kCtrl;
+        if (final_byte == '$') modifiers |= kShift;
+        if (final_byte == '@') modifiers |= kCtrl | kShift;
+        const int key = lookup("\x1b[" + std::to_string(param(0)) + "~", modifiers);
+        if (key >= 0) emit_pc_key(key, modifiers);
+        return;
+    }
+    if (final_byte == 'u') {
+        // CSI u (the kitty keyboard protocol, xterm's formatOtherKeys): character ; modifiers.
+        if (param(0) >= 0) {
+            emit_character_key(static_cast<char32_t>(param(0)), modifier_bits(param(1)) | alt);
+        }
+        return;
+    }
+    // A letter final: no parameters, or a first parameter of 1 (or none) and the modifiers.
+    if (params->size() > 2 || (param(0) != -1 && param(0) != 1)) return;
+    int modifiers = modifier_bits(param(1)) | alt;
+    const int key = lookup(std::string("\x1b[") + static_cast<char>(final_byte), modifiers);
+    if (key >= 0) emit_pc_key(key, modifiers);
+}
+
+void KeyDecoder::finish_ss3(unsigned char final_byte) {
+    // Precondition: the whole SS3 sequence has been read: ESC O, seq_, `final_byte`.
+    const std::string text = seq_;
+    const bool overflow = overflow_;
+    const int alt = alt_ ? kAlt : 0;
+    reset();
+    const auto params = parameters(text);
+    if (overflow || !params) return;
+    int modifiers = (params->empty() ? 0 : modifier_bits(params->back())) | alt;
+    const int key = lookup(std::string("\x1bO") + static_cast<char>(final_byte), modifiers);
+    if (key >= 0) {
+        emit_pc_key(key, modifiers);
+        return;
+    }
+    for (const KeypadRow& row : kKeypadTable) {
+        if (static_cast<unsigned char>(row.final_byte) == final_byte) emit(row.code);
+    }
+}
+
+void KeyDecoder::emit_pc_key(int key, int modifiers) {
+    // Precondition: `key` is a PcKey. The strongest modifier decides: Alt over Ctrl over Shift;
+    // where the PC has no code for it, the plain key's code.
+    const PcCodes& codes = kPcCodes[static_cast<std::size_t>(key)];
+    int code = codes.plain;
+    if (modifiers & kAlt)
+        code = codes.alt;
+    else if (modifiers & kCtrl)
+        code = codes.ctrl;
+    else if (modifiers & kShift)
+        code = codes.shift;
+    emit_extended(code != 0 ? code : codes.plain);
+}
+
+void KeyDecoder::emit_character_key(char32_t cp, int modifiers) {
+    // Alt with a letter, a digit, minus or equals has a PC code; Alt with anything else none.
+    if (modifiers & kAlt) {
+        if (const int code = alt_code(cp)) emit_extended(code);
+        return;
+    }
+    // Enter, Tab, Esc and Backspace as themselves (Shift-Tab as the PC's), whatever else.
+    if (cp == '\r') return emit(key::kEnter);
+    if (cp == '\t') return modifiers & kShift ? emit_extended(key::kShiftTab) : emit(key::kTab);
+    if (cp == kEscByte) return emit(key::kEsc);
+    if (cp == 0x7F || cp == 0x08) return emit(key::kBackspace);
+    if (modifiers & kCtrl) {
+        // The control characters the PC gives for Ctrl with a letter and with @ [ \ ] ^ _.
+        if (cp >= 'a' && cp <= 'z') return emit(static_cast<int>(cp - 'a' + 1));
+        if (cp >= 'A' && cp <= 'Z') return emit(static_cast<int>(cp - 'A' + 1));
+        if (cp == '@' || cp == ' ') return emit_extended(0x03);
+        if (cp >= '[' && cp <= '_') return emit(static_cast<int>(cp - '@'));
+        return;  // Ctrl with a digit or sign: the PC gives nothing
+    }
+    if ((modifiers & kShift) && cp >= 'a' && cp <= 'z') cp -= 'a' - 'A';
+    if (const auto byte = unicode_to_cp437(cp)) emit(*byte);
 }
 
 }  // namespace pc

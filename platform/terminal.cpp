@@ -1,14 +1,16 @@
-// The real terminal backend: /dev/tty in raw mode, the diff renderer, the key decoder, and the
-// signal and exit handling that gives the terminal back on every way out.
+// The real terminal backend: /dev/tty in raw mode, the diff renderer, the key decoder, the
+// notice on a terminal smaller than 80 x 25, and the signal and exit handling that gives the
+// terminal back on every way out and takes it again after a stop.
 #include "platform/terminal.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <array>
-#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -17,15 +19,36 @@
 #include "platform/key_decoder.h"
 #include "platform/keys.h"
 #include "platform/renderer.h"
+#include "platform/terminal_type.h"
 
 namespace pc {
 
 namespace {
 
-// How long a lone Esc waits for the rest of a sequence, in milliseconds.
+// How long a lone Esc (or Esc and one byte, which may be Alt with a key) waits for the rest
+// of a sequence, in milliseconds: short, so that Esc does not lag.
 constexpr int kEscWaitMs = 25;
-// While the program owns the terminal: no auto-wrap, so the bottom-right cell never scrolls.
-constexpr std::string_view kTakeOver = "\x1b[?7l";
+// How long a sequence under way waits for its next byte: nobody types ESC [ 2 by hand, so a
+// longer wait costs no key its speed, and a sequence split over SSH still arrives whole.
+constexpr int kSequenceWaitMs = 200;
+// How often a program stopped and continued in the background looks whether it is in the
+// foreground again (besides the SIGCONT that `fg` sends).
+constexpr int kBackgroundPollMs = 250;
+
+// Taking the terminal (at start-up, after a child program, after a stop): everything the
+// renderer and the key decoder rely on, put back without clearing the screen, since a child
+// may have left any of it changed.
+constexpr std::string_view kTakeOver =
+    // Output: G0 and G1 ASCII, G0 selected (a child may have left the line-drawing set in);
+    // no scroll region, origin mode off, insert mode off, attributes reset; auto-wrap off, so
+    // the bottom-right cell never scrolls.
+    "\x1b(B\x1b)B\x0f"
+    "\x1b[r\x1b[?6l\x1b[4l\x1b[0m\x1b[?7l"
+    // Input: no mouse reports (X10, normal, highlight, button, any; UTF-8, SGR, urxvt forms),
+    // no focus reports, no bracketed paste, no modifyOtherKeys, no kitty keyboard flags;
+    // cursor keys and keypad in normal mode.
+    "\x1b[?9l\x1b[?1000l\x1b[?1001l\x1b[?1002l\x1b[?1003l\x1b[?1005l\x1b[?1006l\x1b[?1015l"
+    "\x1b[?1004l\x1b[?2004l\x1b[>4;0m\x1b[=0;1u\x1b[?1l\x1b>";
 // Giving it back: colours reset, cursor shown, auto-wrap on. The screen is left as it is.
 constexpr std::string_view kGiveBack = "\x1b[0m\x1b[?25h\x1b[?7h";
 // The signals that end the program: the terminal is given back before they take effect.
@@ -38,7 +61,9 @@ int g_fd = -1;
 termios g_saved{};
 volatile std::sig_atomic_t g_raw = 0;
 volatile std::sig_atomic_t g_resized = 0;
+volatile std::sig_atomic_t g_continued = 0;
 struct sigaction g_old_actions[NSIG];
+struct sigaction g_stop_action {};
 class TerminalConsole* g_console = nullptr;
 
 // Writes all of `bytes`, retrying after interruptions (async-signal-safe).
@@ -69,9 +94,35 @@ void on_fatal_signal(int sig) {
     errno = saved_errno;
 }
 
+// A stop from outside (kill -TSTP, the shell's stop of the job): terminal back, then stopped
+// by the default action raised again; once continued, this handler is put back and the key
+// loop takes the terminal again.
+void on_stop_signal(int sig) {
+    const int saved_errno = errno;
+    restore_terminal(TCSANOW);
+    struct sigaction stop {};
+    stop.sa_handler = SIG_DFL;
+    sigemptyset(&stop.sa_mask);
+    ::sigaction(sig, &stop, nullptr);
+    sigset_t unblock;
+    sigemptyset(&unblock);
+    sigaddset(&unblock, sig);
+    ::sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+    ::raise(sig);  // the process stops here, and goes on from here after SIGCONT
+    ::sigaction(sig, &g_stop_action, nullptr);
+    g_continued = 1;
+    errno = saved_errno;
+}
+
 // A resize: only a flag; read_key turns it into a full repaint.
 void on_resize(int) {
     g_resized = 1;
+}
+
+// Continued (after SIGTSTP, or after SIGSTOP, which cannot be caught): only a flag; read_key
+// takes the terminal again when the program is in the foreground.
+void on_continue(int) {
+    g_continued = 1;
 }
 
 // Raw mode: no echo, no line editing, no signals from keys (Ctrl-C is a key), 8-bit input.
@@ -87,19 +138,9 @@ termios raw_mode(const termios& user) {
     return raw;
 }
 
-// True when the terminal named by TERM shows colours: not when TERM is unset, empty or "dumb",
-// a DEC VT terminal (vt52, vt100, vt220 ...), or a monochrome variant (a name ending in "-m"
-// or "-mono", like linux-m or xterm-mono).
-bool term_has_colours(const char* term) {
-    if (!term) return false;
-    const std::string_view name(term);
-    const auto ends_with = [&](std::string_view tail) {
-        return name.size() >= tail.size() && name.substr(name.size() - tail.size()) == tail;
-    };
-    if (name.empty() || name == "dumb") return false;
-    if (name.size() > 2 && name.substr(0, 2) == "vt" && name[2] >= '0' && name[2] <= '9')
-        return false;
-    return !ends_with("-m") && !ends_with("-mono");
+// Appends a decimal number.
+void put_number(int n, std::string& out) {
+    out += std::to_string(n);
 }
 
 class TerminalConsole : public Console {
@@ -114,6 +155,7 @@ class TerminalConsole : public Console {
         renderer_.assume_shown(display);
         install_handlers();
         take_terminal();
+        check_size();
     }
 
     // Brings the screen up to date and gives the terminal back; the screen stays as it is.
@@ -127,41 +169,29 @@ class TerminalConsole : public Console {
 
     int read_key() override {
         for (;;) {
-            flush();
-            const int code = decoder_.next(true);
-            if (code >= 0) return code;
-            if (ended_) return drain_at_end();
+            if (g_continued) resume();
             if (g_resized) {
                 g_resized = 0;
+                check_size();
                 renderer_.force_repaint();
+            }
+            if (!owned_) {
+                wait_in_background();
                 continue;
             }
-            pollfd p{fd_, POLLIN, 0};
-            const int ready = ::poll(&p, 1, decoder_.pending() ? kEscWaitMs : -1);
-            if (ready < 0) {
-                if (errno == EINTR || errno == EAGAIN) continue;
-                ended_ = true;
-                continue;
+            flush();
+            // After the wait ran out, what is pending is settled (a lone Esc, Alt-O ...).
+            const int code = decoder_.next(!wait_over_);
+            wait_over_ = false;
+            // No key acts on a screen the user cannot see: keys typed while the size notice
+            // stands are dropped. An extended key whose 0 has been given keeps its second code.
+            if (code >= 0 && (!small_ || second_code_due_)) {
+                second_code_due_ = code == 0 && !second_code_due_;
+                return code;
             }
-            if (ready == 0) {
-                // The wait is over: what is pending stands for itself (a lone Esc ...).
-                const int pending = decoder_.next(false);
-                if (pending >= 0) return pending;
-                continue;
-            }
-            if (!(p.revents & POLLIN)) {
-                ended_ = true;  // hang-up or error without data
-                continue;
-            }
-            // No further ahead than the sequence being decoded: typed-ahead keys stay queued.
-            char buf[4];
-            const std::size_t want = decoder_.wanted() < sizeof buf ? decoder_.wanted() : 1;
-            const ssize_t n = ::read(fd_, buf, want);
-            if (n > 0) {
-                decoder_.feed(std::string_view(buf, static_cast<std::size_t>(n)));
-            } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
-                ended_ = true;  // end of input, EIO after a hang-up
-            }
+            if (code >= 0) continue;
+            if (ended_) return small_ ? key::kEndOfInput : drain_at_end();
+            wait_for_input();
         }
     }
 
@@ -171,6 +201,12 @@ class TerminalConsole : public Console {
     }
 
     void flush() override {
+        if (g_continued) resume();
+        if (!owned_) return;  // stopped and continued in the background: nothing is drawn
+        if (small_) {
+            show_notice();
+            return;
+        }
         out_.clear();
         renderer_.render(display(), colour_, out_);
         if (!out_.empty()) write_all(fd_, out_);
@@ -182,8 +218,13 @@ class TerminalConsole : public Console {
     }
 
     void reclaim() override {
+        // A stop and continue while the child ran is taken care of here: the terminal is
+        // taken, and the child's last screen stays standing.
+        g_continued = 0;
+        owned_ = true;
         take_terminal();
         renderer_.mark_unknown();
+        check_size();
     }
 
     void mark_unknown() override { renderer_.mark_unknown(); }
@@ -197,7 +238,7 @@ class TerminalConsole : public Console {
     }
 
   private:
-    // Raw mode and auto-wrap off.
+    // Raw mode, and the modes the renderer and the key decoder rely on.
     void take_terminal() {
         const termios raw = raw_mode(g_saved);
         ::tcsetattr(fd_, TCSADRAIN, &raw);
@@ -205,8 +246,82 @@ class TerminalConsole : public Console {
         write_all(fd_, kTakeOver);
     }
 
-    // Handlers for the fatal signals (not for one the user's shell had set to be ignored) and
-    // for SIGWINCH.
+    // After a stop: in the foreground, raw mode back and the whole screen drawn again (what
+    // the terminal shows is unknown); in the background, nothing until the program is in the
+    // foreground again.
+    void resume() {
+        g_continued = 0;
+        const pid_t foreground = ::tcgetpgrp(fd_);
+        if (foreground < 0) {
+            ended_ = true;  // the terminal has gone
+            owned_ = true;
+            return;
+        }
+        owned_ = foreground == ::getpgrp();
+        if (!owned_) return;
+        take_terminal();
+        check_size();
+        renderer_.force_repaint();
+    }
+
+    // In the background after a stop: waits for SIGCONT or for the foreground, reading nothing.
+    void wait_in_background() {
+        ::poll(nullptr, 0, kBackgroundPollMs);
+        if (!g_continued && ::tcgetpgrp(fd_) == ::getpgrp()) g_continued = 1;
+    }
+
+    // Waits for the next byte (no longer than the decoder's wait when bytes are pending) and
+    // reads no further than the sequence being decoded: typed-ahead keys stay queued.
+    void wait_for_input() {
+        const KeyWait wait = decoder_.wait();
+        const int timeout = wait == KeyWait::None  ? -1
+                            : wait == KeyWait::Esc ? kEscWaitMs
+                                                   : kSequenceWaitMs;
+        pollfd p{fd_, POLLIN, 0};
+        const int ready = ::poll(&p, 1, timeout);
+        if (ready < 0) {
+            if (errno != EINTR && errno != EAGAIN) ended_ = true;
+            return;
+        }
+        if (ready == 0) {
+            wait_over_ = true;
+            return;
+        }
+        if (!(p.revents & POLLIN)) {
+            ended_ = true;  // hang-up or error without data
+            return;
+        }
+        char buf[4];
+        const std::size_t want = decoder_.wanted() < sizeof buf ? decoder_.wanted() : 1;
+        const ssize_t n = ::read(fd_, buf, want);
+        if (n > 0) {
+            decoder_.feed(std::string_view(buf, static_cast<std::size_t>(n)));
+        } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+            ended_ = true;  // end of input, EIO after a hang-up
+        }
+    }
+
+    // The terminal's size, and whether it is too small for the screen. A size the terminal
+    // does not tell (0 x 0, or no answer) counts as large enough.
+    void check_size() {
+        winsize ws{};
+        const bool known = ::ioctl(fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0;
+        const bool small = known && (ws.ws_col < kCols || ws.ws_row < kRows);
+        if (small && (!small_ || ws.ws_col != cols_ || ws.ws_row != rows_)) notice_shown_ = false;
+        small_ = small;
+        cols_ = ws.ws_col;
+        rows_ = ws.ws_row;
+    }
+
+    // The size notice, once for each size.
+    void show_notice() {
+        if (notice_shown_) return;
+        write_all(fd_, size_notice(program_invocation_short_name, cols_, rows_));
+        notice_shown_ = true;
+    }
+
+    // Handlers for the fatal signals and SIGTSTP (not for one the user's shell had set to be
+    // ignored), for SIGWINCH and SIGCONT.
     static void install_handlers() {
         struct sigaction act {};
         sigemptyset(&act.sa_mask);
@@ -215,14 +330,22 @@ class TerminalConsole : public Console {
             ::sigaction(sig, nullptr, &g_old_actions[sig]);
             if (g_old_actions[sig].sa_handler != SIG_IGN) ::sigaction(sig, &act, nullptr);
         }
-        act.sa_handler = on_resize;  // no SA_RESTART: the wait in poll ends at once
+        g_stop_action = act;
+        g_stop_action.sa_handler = on_stop_signal;
+        ::sigaction(SIGTSTP, nullptr, &g_old_actions[SIGTSTP]);
+        if (g_old_actions[SIGTSTP].sa_handler != SIG_IGN)
+            ::sigaction(SIGTSTP, &g_stop_action, nullptr);
+        // No SA_RESTART: the wait in poll ends at once.
+        act.sa_handler = on_resize;
         ::sigaction(SIGWINCH, &act, &g_old_actions[SIGWINCH]);
+        act.sa_handler = on_continue;
+        ::sigaction(SIGCONT, &act, &g_old_actions[SIGCONT]);
     }
 
     // Puts back the actions the signals had before.
     static void remove_handlers() {
         for (int sig : kFatalSignals) ::sigaction(sig, &g_old_actions[sig], nullptr);
-        ::sigaction(SIGWINCH, &g_old_actions[SIGWINCH], nullptr);
+        for (int sig : {SIGTSTP, SIGWINCH, SIGCONT}) ::sigaction(sig, &g_old_actions[sig], nullptr);
     }
 
     // After the end of input: the codes still pending, then kEndOfInput for good.
@@ -234,6 +357,13 @@ class TerminalConsole : public Console {
     int fd_;
     bool colour_;
     bool ended_ = false;
+    bool wait_over_ = false;        // no byte came within the decoder's wait
+    bool second_code_due_ = false;  // the 0 of an extended key was given, its code is next
+    bool owned_ = true;             // false while stopped and continued in the background
+    bool small_ = false;            // the terminal is smaller than 80 x 25: the notice stands
+    bool notice_shown_ = false;
+    int cols_ = 0;
+    int rows_ = 0;
     KeyDecoder decoder_;
     Renderer renderer_;
     std::string out_;
@@ -246,9 +376,38 @@ void at_exit() {
 
 }  // namespace
 
+std::string size_notice(const std::string& program, int cols, int rows) {
+    std::string text = program + " needs " + std::to_string(kCols) + " x " + std::to_string(kRows) +
+                       ", this terminal is " + std::to_string(cols) + " x " + std::to_string(rows);
+    std::string out = "\x1b[0m\x1b[2J\x1b[?25l";
+    const auto width = static_cast<std::size_t>(cols > 0 ? cols : 1);
+    for (int row = 1; row <= rows && !text.empty(); ++row) {
+        // The longest piece that fits, broken at a blank where there is one.
+        std::size_t take = std::min(text.size(), width);
+        if (take < text.size()) {
+            const std::size_t blank = text.rfind(' ', take);
+            if (blank != std::string::npos && blank > 0) take = blank;
+        }
+        out += "\x1b[";
+        put_number(row, out);
+        out += ";1H";
+        out += text.substr(0, take);
+        text.erase(0, take);
+        if (!text.empty() && text[0] == ' ') text.erase(0, 1);
+    }
+    return out;
+}
+
 std::unique_ptr<Console> open_terminal(TextDisplay& display, std::string& error) {
     if (g_console) {
         error = "the terminal is already open";
+        return nullptr;
+    }
+    // The only place that reads the environment. A terminal that cannot place the cursor
+    // would show the screen as garbage: refused before anything is written to it.
+    const TerminalType type = terminal_type_from_environment();
+    if (!type.can_place_cursor) {
+        error = cannot_place_cursor_message(type);
         return nullptr;
     }
     const int fd = ::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
@@ -264,9 +423,7 @@ std::unique_ptr<Console> open_terminal(TextDisplay& display, std::string& error)
     }
     static const bool registered = std::atexit(at_exit) == 0;
     (void)registered;
-    // The only place that reads the environment.
-    const bool colour = term_has_colours(std::getenv("TERM"));
-    return std::make_unique<TerminalConsole>(display, fd, user, colour);
+    return std::make_unique<TerminalConsole>(display, fd, user, type.colour);
 }
 
 }  // namespace pc

@@ -1,8 +1,7 @@
 // Start-up benchmark: the time from starting stupdt.exe on an 80 x 25 pseudo-terminal, in the
 // sample store, to the last byte of its first screen (the UPDATE MENU). Two builds of the same
-// program are timed in turns: linked with the static C++ runtime (as the programs are), with the
-// shared libstdc++ and libgcc_s, and wholly static (libc too); beside them cat writing the same
-// bytes (a C program that only writes). Prints the median and the 10th and 90th percentiles of
+// program are timed in turns: linked with the static C++ runtime (as the programs are) and with
+// the shared libstdc++ and libgcc_s; beside them cat writing the same bytes (a C program that only writes). Prints the median and the 10th and 90th percentiles of
 // each and the ratios.
 //   startup_bench [RUNS]   (default 300 runs of each)
 #include <fcntl.h>
@@ -128,7 +127,6 @@ int main(int argc, char** argv) {
     std::vector<Subject> subjects{
         {"stupdt.exe, static libstdc++ and libgcc", {STATIC_PROGRAM}, quit, {}},
         {"stupdt.exe, shared libstdc++ and libgcc_s", {SHARED_PROGRAM}, quit, {}},
-        {"stupdt.exe, wholly static (libc too)", {ALL_STATIC_PROGRAM}, quit, {}},
         {"cat of the same bytes", {"/bin/cat", screen_file}, "", {}},
     };
     // Warm-up, then the subjects in turns so that a change of machine load falls on all.
@@ -156,11 +154,8 @@ int main(int argc, char** argv) {
     }
     const double stat = percentile(subjects[0].micros, 0.5);
     const double shared = percentile(subjects[1].micros, 0.5);
-    const double all_static = percentile(subjects[2].micros, 0.5);
-    const double cat = percentile(subjects[3].micros, 0.5);
-    std::printf("medians: shared / static runtime %.2fx, static runtime / wholly static %.2fx\n",
-                shared / stat, stat / all_static);
-    std::printf("against cat: static runtime %.2fx, shared %.2fx, wholly static %.2fx\n",
-                stat / cat, shared / cat, all_static / cat);
+    const double cat = percentile(subjects[2].micros, 0.5);
+    std::printf("medians: shared / static runtime %.2fx\n", shared / stat);
+    std::printf("against cat: static runtime %.2fx, shared %.2fx\n", stat / cat, shared / cat);
     return 0;
 }

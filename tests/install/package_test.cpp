@@ -136,7 +136,7 @@ TEST_F(Package, NamesTheSuiteItsVersionAndADescription) {
 }
 
 // Every shared library the programs load comes from a package the package depends on; with
-// the static C++ runtime that is the C library alone.
+// the static C++ runtime that is the C library and the terminal database's libtinfo.
 TEST_F(Package, DependsOnThePackagesOfTheLibrariesTheProgramsLoad) {
     const std::string depends = field("Depends");
     std::set<std::string> depended;
@@ -160,7 +160,7 @@ TEST_F(Package, DependsOnThePackagesOfTheLibrariesTheProgramsLoad) {
         }
     }
     if (ZORVA_STATIC_RUNTIME_USED) {
-        EXPECT_EQ(depended, std::set<std::string>{"libc6"}) << depends;
+        EXPECT_EQ(depended, (std::set<std::string>{"libc6", "libtinfo6"})) << depends;
     }
 }
 

@@ -135,6 +135,62 @@ TEST_F(MenuTest, AnExtendedKeyCountsByItsSecondCode) {
     EXPECT_EQ(store.read("calls.log"), expected);
 }
 
+// Keys as the terminal sends them: an extended key whose second code is one of the letters
+// selects that item, as on the PC; sequences that are no key, and keys whose code is no
+// letter, start nothing.
+TEST_F(MenuTest, TerminalKeysSelectByTheSecondCodeAndSequencesStartNothing) {
+    install_programs();
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* program;
+    };
+    const Case cases[] = {
+        {"down_0x50_is_P", "\x1b[B", "stprnt.exe"},
+        {"shift_f1_0x54_is_T", "\x1b[1;2P", "stutil.exe"},
+        {"shift_f2_0x55_is_U", "\x1b[1;2Q", "stupdt.exe"},
+        {"f9_0x43_is_C", "\x1b[20~", "stcons.exe"},
+        {"ctrl_f6_0x63_is_c", "\x1b[17;5~", "stcons.exe"},
+        {"alt_f2_0x69_is_i", "\x1b[1;3Q", "stinit.exe"},
+        {"alt_f9_0x70_is_p", "\x1b[20;3~", "stprnt.exe"},
+        {"ctrl_left_0x73_is_s", "\x1b[1;5D", "sttran.exe"},
+        {"ctrl_right_0x74_is_t", "\x1b[1;5C", "stutil.exe"},
+        {"ctrl_end_0x75_is_u", "\x1b[1;5F", "stupdt.exe"},
+        {"f11", "\x1b[23~", nullptr},
+        {"f12", "\x1b[24~", nullptr},
+        {"alt_a",
+         "\x1b"
+         "a",
+         nullptr},
+        {"alt_e_is_no_letter_code",
+         "\x1b"
+         "e",
+         nullptr},
+        {"keypad_5", "\x1b[E", nullptr},
+        {"keypad_5_application", "\x1bOu", nullptr},
+        {"keypad_5_ss3", "\x1bOE", nullptr},
+        {"focus_in", "\x1b[I", nullptr},
+        {"bracketed_paste_of_x", "\x1b[200~x\x1b[201~", nullptr},
+        {"unknown_sequence", "\x1b[99~", nullptr},
+        {"mouse_report", "\x1b[M ui", nullptr},
+    };
+    std::string expected;
+    for (const Case& c : cases) {
+        console.terminal_bytes(c.bytes);
+        if (c.program) {
+            console.type("z");
+            expected += call(c.program);
+        }
+    }
+    // Ctrl-F8 (0x65, "e") ends the menu, also when it comes after the return prompt.
+    console.type("c");
+    console.terminal_bytes("\x1b[19;5~");
+    console.type("c");
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(store.read("calls.log"), expected + call("stcons.exe"));
+    EXPECT_EQ(console.keys_left(), 1u);  // the last "c" was never read
+}
+
 TEST_F(MenuTest, ThePromptEndsOnTheFirstCodeOfAnExtendedKeyAndTheLoopReadsTheSecond) {
     install_programs();
     console.type("c");

@@ -521,6 +521,18 @@ TEST_F(VideoTest, ChgAttrRecoloursFromTheCursorAndKeepsTheAttribute) {
     }
 }
 
+// Every cell changes, whatever character it holds: line feed, carriage return, NUL, bell and
+// backspace included, and the characters stay.
+TEST_F(VideoTest, ChgAttrRecoloursCellsHoldingControlBytes) {
+    const std::string controls("\x0A\x0D\x00\x07\x08\x1B", 6);
+    show(Picture(0x07).text(3, 10, controls, 0x07));
+    SetCursor(3, 10);
+    ChgAttr(static_cast<std::int16_t>(controls.size()), 0x4F);
+    expect_screen(Picture(0x07).text(3, 10, controls, 0x4F));
+    EXPECT_EQ(GetRow(), 3);
+    EXPECT_EQ(GetCol(), 16);
+}
+
 TEST_F(VideoTest, ConsoleTextOperations) {
     show(Picture::pattern());
     TextAttr(0x1E);

@@ -1,5 +1,7 @@
-// Tests of the terminal backend when its terminal goes away: the program sees the end of the
-// input and ends by itself, neither hanging nor spinning.
+// Tests of the terminal backend on a pseudo terminal of the test's own: the bytes it sends when
+// it takes the terminal and when it gives it back, the size notice on a terminal that is too
+// small, and the end of the input when the terminal goes away (the program ends by itself,
+// neither hanging nor spinning).
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -12,6 +14,8 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+
+#include "platform/terminal.h"
 
 namespace {
 
@@ -42,18 +46,24 @@ int wait_child(pid_t pid, int timeout_ms) {
     return -1;
 }
 
-TEST(EndOfInput, HangUpEndsTheKeyWait) {
-    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(::grantpt(master), 0);
-    ASSERT_EQ(::unlockpt(master), 0);
-    const std::string slave_name = ::ptsname(master);
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        // A session of its own with the pseudo terminal as its terminal; the hang-up signal
-        // ignored, so that only the end of input can end the key wait.
-        ::close(master);  // else the terminal never hangs up
+// The demo program ("keys") in a session of its own with a new pseudo terminal of `cols` x
+// `rows` as its terminal. `ignore_hangup`: SIGHUP ignored, so that only the end of input can end
+// the key wait.
+struct OnPty {
+    int master = -1;
+    pid_t pid = -1;
+};
+OnPty start_on_pty(unsigned short cols, unsigned short rows, bool ignore_hangup) {
+    OnPty child;
+    child.master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (child.master < 0 || ::grantpt(child.master) != 0 || ::unlockpt(child.master) != 0)
+        return child;
+    const winsize size{rows, cols, 0, 0};
+    ::ioctl(child.master, TIOCSWINSZ, &size);
+    const std::string slave_name = ::ptsname(child.master);
+    child.pid = ::fork();
+    if (child.pid == 0) {
+        ::close(child.master);  // else the terminal never hangs up
         ::setsid();
         const int slave = ::open(slave_name.c_str(), O_RDWR);
         if (slave < 0) ::_exit(90);
@@ -61,16 +71,92 @@ TEST(EndOfInput, HangUpEndsTheKeyWait) {
         ::dup2(slave, 0);
         ::dup2(slave, 1);
         ::dup2(slave, 2);
-        ::signal(SIGHUP, SIG_IGN);
+        if (ignore_hangup) ::signal(SIGHUP, SIG_IGN);
         ::setenv("TERM", "xterm", 1);
         ::execl(kDemo.c_str(), kDemo.c_str(), "keys", static_cast<char*>(nullptr));
         ::_exit(91);
     }
-    const std::string shown = read_until(master, "WAITING FOR KEYS", 5000);
+    return child;
+}
+
+// Writes keys to the terminal.
+void type(int master, const std::string& keys) {
+    ASSERT_EQ(::write(master, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+}
+
+// On taking the terminal the program puts back every mode that the renderer and the key
+// decoder rely on (another program may have left any of them changed), and it never clears
+// the screen to do so.
+TEST(TerminalOnAPty, TakingTheTerminalResetsItsModesWithoutClearing) {
+    const OnPty child = start_on_pty(80, 25, false);
+    ASSERT_GT(child.pid, 0);
+    const std::string shown = read_until(child.master, "WAITING FOR KEYS", 5000);
     ASSERT_NE(shown.find("WAITING FOR KEYS"), std::string::npos) << shown;
-    ::close(master);  // the terminal goes away
-    const int status = wait_child(pid, 5000);
-    if (status == -1) ::kill(pid, SIGKILL), ::waitpid(pid, nullptr, 0);
+    const char* const modes[] = {
+        "\x1b(B",      "\x1b)B",      "\x0f",        "\x1b[r",      "\x1b[?6l",
+        "\x1b[4l",     "\x1b[0m",     "\x1b[?7l",    "\x1b[?9l",    "\x1b[?1000l",
+        "\x1b[?1002l", "\x1b[?1003l", "\x1b[?1006l", "\x1b[?1004l", "\x1b[?2004l",
+        "\x1b[>4;0m",  "\x1b[=0;1u",  "\x1b[?1l",    "\x1b>",
+    };
+    for (const char* mode : modes)
+        EXPECT_NE(shown.find(mode), std::string::npos) << testing::PrintToString(mode);
+    EXPECT_EQ(shown.find("\x1b[2J"), std::string::npos);
+    EXPECT_EQ(shown.find("\x1b[?1049"), std::string::npos);  // no alternate screen
+    type(child.master, "q");
+    const std::string after = read_until(child.master, "\x1b[?7h", 5000);
+    EXPECT_NE(after.find("\x1b[0m\x1b[?25h\x1b[?7h"), std::string::npos) << after;
+    EXPECT_EQ(wait_child(child.pid, 5000), 0);
+    ::close(child.master);
+}
+
+// A terminal smaller than 80 x 25 gets the notice in place of the screen; keys typed while it
+// stands are dropped; once the terminal is large enough the whole screen is drawn.
+TEST(TerminalOnAPty, TooSmallGetsTheNoticeAndKeysAreDropped) {
+    const OnPty child = start_on_pty(40, 10, false);
+    ASSERT_GT(child.pid, 0);
+    const std::string notice = read_until(child.master, "x 10", 5000);
+    EXPECT_NE(notice.find(pc::size_notice("draw_demo", 40, 10)), std::string::npos) << notice;
+    EXPECT_EQ(notice.find("DEMO SCREEN"), std::string::npos);
+    type(child.master, "x\x1b[23~");
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const winsize size{25, 80, 0, 0};
+    ASSERT_EQ(::ioctl(child.master, TIOCSWINSZ, &size), 0);  // the program gets SIGWINCH
+    const std::string drawn = read_until(child.master, "WAITING FOR KEYS", 5000);
+    EXPECT_NE(drawn.find("\x1b[2J"), std::string::npos) << drawn;  // a clear, then the screen
+    EXPECT_NE(drawn.find("DEMO SCREEN"), std::string::npos) << drawn;
+    type(child.master, "y");
+    const std::string keys = read_until(child.master, "KEYS", 5000);
+    type(child.master, "q");
+    const std::string done = keys + read_until(child.master, "DONE", 5000);
+    EXPECT_NE(done.find("KEYS 121"), std::string::npos) << done;
+    EXPECT_EQ(done.find("120"), std::string::npos) << done;
+    EXPECT_EQ(wait_child(child.pid, 5000), 0);
+    ::close(child.master);
+}
+
+// The notice, broken at blanks into as many lines as the terminal has.
+TEST(SizeNotice, BrokenAtBlanksIntoTheLinesThereAre) {
+    const std::string start = "\x1b[0m\x1b[2J\x1b[?25l";
+    const struct {
+        int cols, rows;
+        std::string bytes;
+    } cases[] = {
+        {50, 15, start + "\x1b[1;1Hstmenu needs 80 x 25, this terminal is 50 x 15"},
+        {30, 10, start + "\x1b[1;1Hstmenu needs 80 x 25, this\x1b[2;1Hterminal is 30 x 10"},
+        {12, 2, start + "\x1b[1;1Hstmenu needs\x1b[2;1H80 x 25,"},
+        {4, 1, start + "\x1b[1;1Hstme"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(pc::size_notice("stmenu", c.cols, c.rows), c.bytes);
+}
+
+TEST(EndOfInput, HangUpEndsTheKeyWait) {
+    const OnPty child = start_on_pty(80, 25, true);
+    ASSERT_GT(child.pid, 0);
+    const std::string shown = read_until(child.master, "WAITING FOR KEYS", 5000);
+    ASSERT_NE(shown.find("WAITING FOR KEYS"), std::string::npos) << shown;
+    ::close(child.master);  // the terminal goes away
+    const int status = wait_child(child.pid, 5000);
+    if (status == -1) ::kill(child.pid, SIGKILL), ::waitpid(child.pid, nullptr, 0);
     ASSERT_NE(status, -1) << "the program did not see the end of its input";
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 0);

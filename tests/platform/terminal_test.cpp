@@ -1,5 +1,6 @@
 // Tests of the real terminal backend in an 80 x 25 tmux session: the screen drawn, the shell's
-// text left where the program did not draw, keys decoded, the terminal restored on the way out.
+// text left where the program did not draw, keys decoded, the terminal restored on the way out,
+// the notice on a pane that is too small, a stop and continue from a shell with job control.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -11,6 +12,7 @@
 
 #include "platform/utf8.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/terminfo.h"
 #include "tests/support/tmux.h"
 
 namespace {
@@ -124,6 +126,37 @@ TEST(Terminal, MonochromeTerminalGetsMode7) {
     EXPECT_TRUE(tmux.terminal_restored());
 }
 
+// Colours from the terminal database where it has an entry for TERM, from the name rules where
+// it has none; NO_COLOR set and not empty asks for the monochrome rendition.
+TEST(Terminal, ModeFromTheDatabaseTheNameRulesAndNoColor) {
+    testsupport::TestTerminfo db;
+    ASSERT_TRUE(db.ok()) << "tic could not compile the test entries";
+    const struct {
+        const char* term;
+        const char* environment;  // more of it, as shell assignments
+        const char* mode;
+    } cases[] = {
+        {"xterm-256color", "NO_COLOR=1", "MODE 7"},
+        {"xterm-256color", "NO_COLOR=", "MODE 3"},
+        {"linux", "", "MODE 3"},       // colors#8 in the database
+        {"xterm-mono", "", "MODE 7"},  // no colors in the database
+        {"zorva-colour", "TERMINFO=", "MODE 3"},
+        {"zorva-twocolour", "TERMINFO=", "MODE 7"},
+        {"vt999", "", "MODE 7"},                   // no entry: a DEC VT name
+        {"zorva-no-such-terminal", "", "MODE 3"},  // no entry: any other name
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.term) + " " + c.environment);
+        testsupport::TempDir dir;
+        std::string environment = c.environment;
+        if (environment == "TERMINFO=") environment += testsupport::sh_quote(db.path());
+        testsupport::Tmux tmux(
+            dir.path(), "export " + environment + " TERM=" + c.term + "; " + command("draw"));
+        ASSERT_EQ(tmux.wait_exit(), 0) << tmux.capture();
+        EXPECT_TRUE(tmux.wait_for(c.mode)) << tmux.capture();
+    }
+}
+
 TEST(Terminal, KeysAreDecoded) {
     testsupport::TempDir dir;
     testsupport::Tmux tmux(dir.path(), command("keys"));
@@ -170,6 +203,87 @@ TEST(Terminal, ResizeRepaintsTheWholeScreen) {
     tmux.type("q");
     EXPECT_EQ(tmux.wait_exit(), 0);
     EXPECT_TRUE(tmux.terminal_restored());
+}
+
+TEST(Terminal, TooSmallShowsTheNoticeDropsKeysAndRedrawsWhenLargeEnough) {
+    testsupport::TempDir dir;
+    testsupport::Tmux tmux(dir.path(), command("keys"));
+    ASSERT_TRUE(tmux.wait_for("WAITING FOR KEYS")) << tmux.capture();
+    tmux.resize(50, 15);
+    ASSERT_TRUE(tmux.wait_for("draw_demo needs 80 x 25, this terminal is 50 x 15"))
+        << tmux.capture();
+    EXPECT_EQ(tmux.capture().find("DEMO SCREEN"), std::string::npos) << tmux.capture();
+    EXPECT_EQ(tmux.format("#{cursor_flag}"), "0\n");
+    // A key typed while the notice stands acts on nothing: it is dropped.
+    tmux.type("ab");
+    tmux.keys("F1");
+    tmux.resize(30, 10);
+    ASSERT_TRUE(tmux.wait_for("terminal is 30 x 10")) << tmux.capture();
+    EXPECT_EQ(lines(tmux.capture())[0], "draw_demo needs 80 x 25, this");
+    tmux.resize(80, 25);
+    std::vector<std::string> repainted = demo_screen("WAITING FOR KEYS", "");
+    repainted[0] = repainted[1] = "";
+    EXPECT_EQ(wait_screen(tmux, repainted), repainted);
+    EXPECT_EQ(tmux.cursor(), "10 14\n");
+    tmux.type("c");
+    EXPECT_TRUE(tmux.wait_for("KEYS 99")) << tmux.capture();
+    tmux.type("q");
+    EXPECT_EQ(tmux.wait_exit(), 0);
+    EXPECT_TRUE(tmux.wait_for("KEYS 99 DONE")) << tmux.capture();
+    EXPECT_TRUE(tmux.terminal_restored());
+}
+
+// A job-control stop from outside (kill -TSTP) gives the shell its terminal back as on the way
+// out; fg takes raw mode again and draws the whole screen again. SIGSTOP cannot be caught: the
+// SIGCONT of fg after it does the same.
+TEST(Terminal, StopGivesTheTerminalBackAndContinueRedraws) {
+    testsupport::TempDir dir;
+    const std::string pid_file = (dir / "pid").string();
+    const std::string before = (dir / "stty_before").string();
+    const std::string after = (dir / "stty_after").string();
+    testsupport::Tmux tmux(dir.path(), "exec bash --norc --noprofile -i");
+    tmux.type("PS1='$ '; stty -g > " + testsupport::sh_quote(before) + "; " +
+              testsupport::sh_quote(kDemo) + " keys " + testsupport::sh_quote(pid_file));
+    tmux.keys("Enter");
+    ASSERT_TRUE(tmux.wait_for("WAITING FOR KEYS")) << tmux.capture();
+    pid_t pid = 0;
+    std::ifstream(pid_file) >> pid;
+    ASSERT_GT(pid, 0);
+
+    ASSERT_EQ(::kill(pid, SIGTSTP), 0);
+    ASSERT_TRUE(tmux.wait_for("Stopped")) << tmux.capture();
+    EXPECT_EQ(tmux.format("#{cursor_flag}"), "1\n");
+    tmux.type("stty -g > " + testsupport::sh_quote(after) + "; echo SAVED");
+    tmux.keys("Enter");
+    ASSERT_TRUE(tmux.wait_for("\nSAVED")) << tmux.capture();
+    const auto read = [](const std::string& path) {
+        std::string text;
+        std::getline(std::ifstream(path), text);
+        return text;
+    };
+    EXPECT_EQ(read(after), read(before));
+
+    for (int round = 0; round < 2; ++round) {
+        tmux.type("fg");
+        tmux.keys("Enter");
+        // Drawn again whole: the shell's lines are gone, the demo screen is back.
+        std::vector<std::string> repainted = demo_screen("WAITING FOR KEYS", "");
+        repainted[0] = repainted[1] = "";
+        if (round == 1) repainted[13] = inside("KEYS 97");
+        EXPECT_EQ(wait_screen(tmux, repainted), repainted) << "round " << round;
+        if (round == 0) {
+            tmux.type("a");
+            ASSERT_TRUE(tmux.wait_for("KEYS 97")) << tmux.capture();
+            ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+            ASSERT_TRUE(tmux.wait_for("Stopped")) << tmux.capture();
+        }
+    }
+    tmux.type("bq");
+    ASSERT_TRUE(tmux.wait_for("KEYS 97 98 DONE")) << tmux.capture();
+    tmux.type("stty -g > " + testsupport::sh_quote(after) + "; exit");
+    tmux.keys("Enter");
+    EXPECT_EQ(tmux.wait_exit(), 0);
+    EXPECT_EQ(read(after), read(before));
 }
 
 }  // namespace

@@ -68,9 +68,7 @@ TEST_P(SignalOnScreen, TerminalIsRestoredAndNothingIsWritten) {
     reliability::write_store(root);
     // The menu starts stupdt.exe from the store directory.
     std::filesystem::create_symlink(ZORVA_BINARY_DIR "/bin/stupdt.exe", dir / "stupdt.exe");
-    std::map<std::string, std::string> before;
-    for (const std::string& name : reliability::directory_names(root))
-        before[name] = dir.read(name);
+    const std::map<std::string, std::string> before = reliability::directory_bytes(root);
 
     // The shell notes the program's pid, then becomes the program; after it, it writes AFTER.
     const std::string program = std::string(ZORVA_BINARY_DIR "/bin/") + c.program;
@@ -139,9 +137,7 @@ TEST(TerminalGone, ProgramIgnoringHangUpEndsAtTheEndOfInput) {
         testsupport::TempDir dir;
         const std::string root = dir.path().string();
         reliability::write_store(root);
-        std::map<std::string, std::string> before;
-        for (const std::string& name : reliability::directory_names(root))
-            before[name] = dir.read(name);
+        const std::map<std::string, std::string> before = reliability::directory_bytes(root);
         const std::string pid_file = root + ".pid";
         // In the sanitizer build the leak check at exit is turned off for this program: it
         // stops the process's threads with ptrace, and in a process that lost its terminal

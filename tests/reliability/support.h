@@ -22,6 +22,7 @@
 #include <functional>
 #include <initializer_list>
 #include <iterator>
+#include <map>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -53,6 +54,13 @@ inline std::vector<std::string> directory_names(const std::string& dir) {
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// Every file of a directory by name with its bytes, to see afterwards that nothing changed.
+inline std::map<std::string, std::string> directory_bytes(const std::string& dir) {
+    std::map<std::string, std::string> files;
+    for (const std::string& name : directory_names(dir)) files[name] = read_file(dir + "/" + name);
+    return files;
 }
 
 // A record of a layout with the fields given (each cut or blank-filled to its width); the

@@ -111,6 +111,9 @@ const KeyCase kKeyCases[] = {
     {"AlnumRightStopsAtLastPosition", FieldKind::Alphanumeric, "ABCDE", {kRight, kRight, kRight, kRight, kRight, kRight, 'z'}, "ABCDz", true},
     {"AlnumOtherKeysDoNothing",     FieldKind::Alphanumeric, "ABCDE", {kEsc, kF1, kIns, kPgUp, 1, 0x1F, 'x'}, "x    ", true},
     {"AlnumOnlyOtherKeysKeepsValue", FieldKind::Alphanumeric, "ABCDE", {kEsc, kF1, kIns, 0x1F}, "ABCDE", false},
+    // F11, F12, Alt-A, Alt-E, Alt-1, keypad 5, Ctrl-Left, Ctrl-PgUp, Alt-Up, Shift-F1, Alt-F10:
+    // extended keys that a field gives no meaning.
+    {"AlnumPcOnlyKeysDoNothing",    FieldKind::Alphanumeric, "ABCDE", {kExt | 0x85, kExt | 0x86, kExt | 0x1E, kExt | 0x12, kExt | 0x78, kExt | 0x4C, kExt | 0x73, kExt | 0x84, kExt | 0x98, kExt | 0x54, kExt | 0x71}, "ABCDE", false},
     {"AlnumTakesCp437Bytes",        FieldKind::Alphanumeric, "ABCDE", {0x82}, "\x82    ", true},
     {"AlnumMovesOnlyKeepValue",     FieldKind::Alphanumeric, "ABCDE", {kRight, kEnd, kHome, kLeft}, "ABCDE", false},
     // Numeric, 4 digits.

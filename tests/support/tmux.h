@@ -79,8 +79,24 @@ class Tmux {
     void type(const std::string& text) {
         shell(tmux() + " send-keys -t " + name_ + " -l " + sh_quote(text));
     }
-    // Sends tmux key names ("Enter", "Tab", "Down", "BSpace", "Escape", "F1" ...).
+    // Sends tmux key names ("Enter", "Tab", "Down", "BSpace", "Escape", "F1", "M-a" ...).
     void keys(const std::string& names) { shell(tmux() + " send-keys -t " + name_ + " " + names); }
+    // Sends raw bytes to the program, as a terminal would send them (escape sequences).
+    void bytes(std::string_view raw) {
+        std::string hex;
+        for (unsigned char c : raw) {
+            static const char digits[] = "0123456789abcdef";
+            hex += ' ';
+            hex += digits[c >> 4];
+            hex += digits[c & 15];
+        }
+        shell(tmux() + " send-keys -t " + name_ + " -H" + hex);
+    }
+    // Makes the window `cols` x `rows` (the program gets SIGWINCH).
+    void resize(int cols, int rows) {
+        shell(tmux() + " resize-window -t " + name_ + " -x " + std::to_string(cols) + " -y " +
+              std::to_string(rows));
+    }
     // The pane's 25 lines of text (UTF-8), each without trailing blanks.
     std::string capture() const { return shell(tmux() + " capture-pane -p -t " + name_); }
     // The same with the SGR sequences of the cells' attributes.

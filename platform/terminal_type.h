@@ -1,0 +1,45 @@
+// What the environment says about the terminal: whether it can place the cursor (the programs
+// need that) and whether it shows colours (video mode 3, else 7). The installed terminal
+// database decides where it has an entry for TERM; the name rules decide where it has none.
+#pragma once
+
+#include <string>
+
+namespace pc {
+
+struct TerminalType {
+    std::string name;               // TERM as given ("" when it is not set)
+    bool can_place_cursor = false;  // false: the programs refuse to start
+    bool colour = false;            // the PC colours; false: the monochrome rendition
+};
+
+// What the installed terminal database says about a terminal.
+struct TerminfoEntry {
+    bool found = false;    // the database has an entry for the name
+    bool has_cup = false;  // the entry has cursor addressing (`cup`)
+    int colours = -1;      // its `colors`, -1 when it has none
+};
+
+// Looks a terminal up in the installed database through libtinfo (setupterm, which also reads
+// TERMINFO, TERMINFO_DIRS and HOME to find it). Nothing is written to any terminal.
+TerminfoEntry look_up_terminfo(const std::string& name);
+
+// The type of the terminal named `term` by the name rules alone (nullptr when TERM is not
+// set). Cannot place the cursor: TERM unset, empty or "dumb". Without colours: a DEC VT name
+// (vt and a digit: vt52, vt100, vt220 ...) or a name ending in "-m" or "-mono" (linux-m,
+// xterm-mono).
+TerminalType terminal_type_by_name(const char* term);
+
+// The type from TERM, NO_COLOR and the database's entry for TERM. With an entry, the entry
+// decides: no `cup` is refused as TERM=dumb is, `colors` of 8 or more gives the PC colours.
+// Without one, the name rules. NO_COLOR set and not empty gives the monochrome rendition.
+TerminalType terminal_type(const char* term, const char* no_color, const TerminfoEntry& entry);
+
+// The type of the terminal the program runs on: TERM and NO_COLOR from the environment, TERM
+// looked up in the database. The terminal layer's one reader of the environment.
+TerminalType terminal_type_from_environment();
+
+// The one-line reason for refusing a terminal that cannot place the cursor.
+std::string cannot_place_cursor_message(const TerminalType& type);
+
+}  // namespace pc
