@@ -1,8 +1,8 @@
 // Start-up benchmark: the time from starting stupdt.exe on an 80 x 25 pseudo-terminal, in the
 // sample store, to the last byte of its first screen (the UPDATE MENU). Two builds of the same
 // program are timed in turns: linked with the static C++ runtime (as the programs are) and with
-// the shared libstdc++ and libgcc_s; beside them cat writing the same bytes (a C program that only writes). Prints the median and the 10th and 90th percentiles of
-// each and the ratios.
+// the shared libstdc++ and libgcc_s; beside them cat writing the same bytes (a C program that only
+// writes). Prints the median and the 10th and 90th percentiles of each and the ratios.
 //   startup_bench [RUNS]   (default 300 runs of each)
 #include <fcntl.h>
 #include <poll.h>
