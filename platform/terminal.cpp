@@ -112,6 +112,8 @@ class TerminalConsole : public Console {
         g_console = this;
         display.set_mode(colour ? 3 : 7);
         renderer_.assume_shown(display);
+        // DEFAULT until the terminal database's `bce` is read: known terminals by their TERM.
+        renderer_.set_background_erase(background_erase_by_name(std::getenv("TERM")));
         install_handlers();
         take_terminal();
     }

@@ -1,27 +1,53 @@
-// Prints how many bytes the terminal renderer sends for stupdt's frame screens, next to each
-// screen's count of non-blank cells: the first UPDATE MENU, one character typed into its
-// selection field, the change from the menu to the not-present screen, and to the end screen.
+// Prints how many bytes the terminal renderer sends for stupdt's screens, next to each screen's
+// count of non-blank cells and the UTF-8 bytes of those cells (what any renderer must send at
+// least): the first UPDATE MENU, one character typed into its selection field, the change from
+// the menu to the not-present screen and to the end screen (in an empty store), and in the
+// sample store the changes from the menu to the parameter screen, from the vendor and the
+// inventory request boxes to their update screens, and back from an update screen to the menu.
+// Run with --no-erase for the figures of a terminal that does not erase in the background
+// colour (cells blanked with spaces).
 #include <cstdio>
+#include <ctime>
+#include <sstream>
 #include <string>
+#include <string_view>
 
+#include "platform/cp437.h"
 #include "platform/display.h"
 #include "platform/memory_console.h"
 #include "tests/support/temp_dir.h"
+#include "tools/stdata/stdata.h"
 #include "update/frame.h"
 
 namespace {
 
-// What one run on a key script sent in all, and the non-blank cells of its last screen.
+bool g_erase = true;
+
+// What one run on a key script sent in all, and the non-blank cells of its last screen with
+// their UTF-8 bytes.
 struct Run {
     std::size_t bytes = 0;
     int cells = 0;
+    std::size_t visible = 0;
 };
 
-// Runs stupdt in an empty store (no STAFF.DAT) on `keys` until they are used up.
-Run run(const std::string& keys) {
+// Runs stupdt on `keys` until they are used up, in an empty store (no STAFF.DAT) or in the
+// sample store.
+Run run(const std::string& keys, bool sample = false) {
     testsupport::TempDir store(true);
+    if (sample) {
+        std::tm today{};
+        today.tm_year = 126;
+        today.tm_mon = 11;
+        today.tm_mday = 22;
+        std::ostringstream err;
+        if (stdata::make_sample(".", today, err) != 0) {
+            std::fprintf(stderr, "update_screen_bytes: %s", err.str().c_str());
+            std::exit(1);
+        }
+    }
     pc::TextDisplay display;
-    pc::MemoryConsole console(display);
+    pc::MemoryConsole console(display, true, g_erase);
     console.type(keys);
     stupdt::run(console, {"261222"});
     Run r;
@@ -29,33 +55,54 @@ Run run(const std::string& keys) {
     for (int row = 0; row < pc::kRows; ++row) {
         for (int col = 0; col < pc::kCols; ++col) {
             const std::uint8_t ch = pc::cell_char(display.at(row, col));
-            if (ch != ' ' && ch != 0) ++r.cells;
+            if (ch == ' ' || ch == 0) continue;
+            ++r.cells;
+            r.visible += pc::cp437_to_utf8(ch).size();
         }
     }
     return r;
 }
 
 // One line of the table.
-void line(const char* what, std::size_t bytes, int cells) {
-    std::printf("%-44s %7zu %8d %10.2f\n", what, bytes, cells,
-                cells ? static_cast<double>(bytes) / cells : 0.0);
+void line(const char* what, std::size_t bytes, int cells, std::size_t visible) {
+    std::printf("%-44s %7zu %6d %8zu %8.2f\n", what, bytes, cells, visible,
+                visible ? static_cast<double>(bytes) / static_cast<double>(visible) : 0.0);
+}
+
+// One line for the step from the screen that `before` ends on to the one `after` ends on.
+void step(const char* what, const Run& before, const Run& after) {
+    line(what, after.bytes - before.bytes, after.cells, after.visible);
 }
 
 }  // namespace
 
 // Each figure is the difference between two runs whose scripts differ by the step measured.
-int main() {
+int main(int argc, char** argv) {
+    if (argc > 1 && std::string_view(argv[1]) == "--no-erase") g_erase = false;
     const Run menu = run("");
     const Run typed = run("X");
     const Run not_present_from_menu = run("S");
     const Run not_present = run("S\r");
     const Run end_from_menu = run("E");
     const Run end = run("E\r");
-    std::printf("%-44s %7s %8s %10s\n", "screen step", "bytes", "cells", "bytes/cell");
-    line("first UPDATE MENU (full paint)", menu.bytes, menu.cells);
-    line("one character typed into the selection", typed.bytes - menu.bytes, 1);
-    line("UPDATE MENU -> not-present screen", not_present.bytes - not_present_from_menu.bytes,
-         not_present.cells);
-    line("UPDATE MENU -> END OF UPDATE PROCEDURES", end.bytes - end_from_menu.bytes, end.cells);
+    std::printf("%-44s %7s %6s %8s %8s\n", "screen step", "bytes", "cells", "visible", "ratio");
+    line("first UPDATE MENU (full paint)", menu.bytes, menu.cells, menu.visible);
+    std::printf("%-44s %7zu %6d\n", "one character typed into the selection",
+                typed.bytes - menu.bytes, 1);
+    step("UPDATE MENU -> not-present screen", not_present_from_menu, not_present);
+    step("UPDATE MENU -> END OF UPDATE PROCEDURES", end_from_menu, end);
+
+    // In the sample store: vendor 00001040, item 0600-0020-00002002.
+    const std::string vendor_box = "V\r\t00001040";
+    const std::string item_box = "I\r\t0600\t0020\t00002002";
+    step("UPDATE MENU -> parameter screen", run("P", true), run("P\r", true));
+    step("vendor request box -> vendor update screen", run(vendor_box, true),
+         run(vendor_box + "\r", true));
+    step("vendor update screen -> vendor request box", run(vendor_box + "\r", true),
+         run(vendor_box + "\r\r", true));
+    step("item request box -> inventory update screen", run(item_box, true),
+         run(item_box + "\r", true));
+    step("inventory update screen -> item request box", run(item_box + "\r", true),
+         run(item_box + "\r\r", true));
     return 0;
 }
