@@ -27,9 +27,10 @@ inline void ensure_standard_handles(const char* program) {
             ::close(opened);
             continue;
         }
-        const std::string message = std::string(program) +
-                                    ": cannot open /dev/null for a closed standard descriptor: " +
-                                    std::strerror(errno) + "\n";
+        const std::string message =
+            std::string(program) +
+            ": cannot open /dev/null for a closed standard descriptor: " + std::strerror(errno) +
+            "\n";
         if (fd != 2 && ::fcntl(2, F_GETFD) != -1) {
             [[maybe_unused]] const ssize_t n = ::write(2, message.data(), message.size());
         }

@@ -82,6 +82,13 @@ class ModelTerminal {
 
     const std::string& fault() const { return fault_; }
 
+    // One cell of the terminal (rows and columns from 0; outside the screen too) and where the
+    // cursor is.
+    char32_t glyph_at(int row, int col) const { return glyphs_[index(row, col)]; }
+    std::uint16_t attr_at(int row, int col) const { return attrs_[index(row, col)]; }
+    int cursor_row() const { return row_; }
+    int cursor_col() const { return col_; }
+
   private:
     std::size_t index(int row, int col) const {
         return static_cast<std::size_t>(row * cols_ + col);

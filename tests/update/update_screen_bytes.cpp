@@ -3,14 +3,15 @@
 // least): the first UPDATE MENU, one character typed into its selection field, the change from
 // the menu to the not-present screen and to the end screen (in an empty store), and in the
 // sample store the changes from the menu to the parameter screen, from the vendor and the
-// inventory request boxes to their update screens, and back from an update screen to the menu.
-// Run with --no-erase for the figures of a terminal that does not erase in the background
-// colour (cells blanked with spaces).
+// inventory request boxes to their update screens, and from each update screen back to its box.
+// Each step twice: for a terminal that erases in the background colour (xterm, tmux: runs of
+// blanks erased, lines and the screen cleared first where that is shorter) and for one that
+// does not (every blank sent as a space).
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <sstream>
 #include <string>
-#include <string_view>
 
 #include "platform/cp437.h"
 #include "platform/display.h"
@@ -21,12 +22,11 @@
 
 namespace {
 
-bool g_erase = true;
-
-// What one run on a key script sent in all, and the non-blank cells of its last screen with
-// their UTF-8 bytes.
+// What one run on a key script sent in all (erasing, and with spaces), and the non-blank cells
+// of its last screen with their UTF-8 bytes.
 struct Run {
-    std::size_t bytes = 0;
+    std::size_t erased = 0;
+    std::size_t spaces = 0;
     int cells = 0;
     std::size_t visible = 0;
 };
@@ -46,49 +46,57 @@ Run run(const std::string& keys, bool sample = false) {
             std::exit(1);
         }
     }
-    pc::TextDisplay display;
-    pc::MemoryConsole console(display, true, g_erase);
-    console.type(keys);
-    stupdt::run(console, {"261222"});
     Run r;
-    r.bytes = console.sent().size();
-    for (int row = 0; row < pc::kRows; ++row) {
-        for (int col = 0; col < pc::kCols; ++col) {
-            const std::uint8_t ch = pc::cell_char(display.at(row, col));
-            if (ch == ' ' || ch == 0) continue;
-            ++r.cells;
-            r.visible += pc::cp437_to_utf8(ch).size();
+    for (const bool erase : {true, false}) {
+        pc::TextDisplay display;
+        pc::MemoryConsole console(display, true, erase);
+        console.type(keys);
+        stupdt::run(console, {"261222"});
+        (erase ? r.erased : r.spaces) = console.sent().size();
+        if (!erase) continue;
+        for (int row = 0; row < pc::kRows; ++row) {
+            for (int col = 0; col < pc::kCols; ++col) {
+                const std::uint8_t ch = pc::cell_char(display.at(row, col));
+                if (ch == ' ' || ch == 0) continue;
+                ++r.cells;
+                r.visible += pc::cp437_to_utf8(ch).size();
+            }
         }
     }
     return r;
 }
 
-// One line of the table.
-void line(const char* what, std::size_t bytes, int cells, std::size_t visible) {
-    std::printf("%-44s %7zu %6d %8zu %8.2f\n", what, bytes, cells, visible,
-                visible ? static_cast<double>(bytes) / static_cast<double>(visible) : 0.0);
+// One line of the table: bytes with spaces and erasing, each against the visible bytes.
+void line(const char* what, std::size_t spaces, std::size_t erased, int cells,
+          std::size_t visible) {
+    const auto ratio = [&](std::size_t bytes) {
+        return visible ? static_cast<double>(bytes) / static_cast<double>(visible) : 0.0;
+    };
+    std::printf("%-44s %6d %7zu %7zu %6.2f %7zu %6.2f\n", what, cells, visible, spaces,
+                ratio(spaces), erased, ratio(erased));
 }
 
 // One line for the step from the screen that `before` ends on to the one `after` ends on.
 void step(const char* what, const Run& before, const Run& after) {
-    line(what, after.bytes - before.bytes, after.cells, after.visible);
+    line(what, after.spaces - before.spaces, after.erased - before.erased, after.cells,
+         after.visible);
 }
 
 }  // namespace
 
 // Each figure is the difference between two runs whose scripts differ by the step measured.
-int main(int argc, char** argv) {
-    if (argc > 1 && std::string_view(argv[1]) == "--no-erase") g_erase = false;
+int main() {
     const Run menu = run("");
     const Run typed = run("X");
     const Run not_present_from_menu = run("S");
     const Run not_present = run("S\r");
     const Run end_from_menu = run("E");
     const Run end = run("E\r");
-    std::printf("%-44s %7s %6s %8s %8s\n", "screen step", "bytes", "cells", "visible", "ratio");
-    line("first UPDATE MENU (full paint)", menu.bytes, menu.cells, menu.visible);
-    std::printf("%-44s %7zu %6d\n", "one character typed into the selection",
-                typed.bytes - menu.bytes, 1);
+    std::printf("%-44s %6s %7s %7s %6s %7s %6s\n", "screen step", "cells", "visible", "spaces",
+                "ratio", "erasing", "ratio");
+    line("first UPDATE MENU (full paint)", menu.spaces, menu.erased, menu.cells, menu.visible);
+    std::printf("%-44s %6d %7d %7zu %6s %7zu\n", "one character typed into the selection", 1, 1,
+                typed.spaces - menu.spaces, "", typed.erased - menu.erased);
     step("UPDATE MENU -> not-present screen", not_present_from_menu, not_present);
     step("UPDATE MENU -> END OF UPDATE PROCEDURES", end_from_menu, end);
 
