@@ -1,6 +1,8 @@
 // Benchmark of the diff renderer: bytes sent (and time taken) for a full screen drawn on an
 // unknown terminal, one character changed, and one full screen replaced by another, each next
-// to the count of non-blank cells of the screen drawn.
+// to the count of non-blank cells of the screen drawn; each for a terminal that erases in the
+// background colour (argument 1: blanks erased where that is shorter) and for one that does
+// not (argument 0: blanks sent as spaces).
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -64,6 +66,7 @@ void FullScreenUnknown(benchmark::State& state) {
     std::string out;
     for (auto _ : state) {
         pc::Renderer r;
+        r.set_background_erase(state.range(0) != 0);
         out.clear();
         r.render(d, true, out);
         benchmark::DoNotOptimize(out.data());
@@ -77,6 +80,7 @@ void OneCharacter(benchmark::State& state) {
     pc::TextDisplay d;
     draw_screen(d, 0);
     pc::Renderer r;
+    r.set_background_erase(state.range(0) != 0);
     std::string out;
     r.render(d, true, out);
     int flip = 0;
@@ -94,6 +98,7 @@ void OneCharacter(benchmark::State& state) {
 void ScreenReplaced(benchmark::State& state) {
     pc::TextDisplay d;
     pc::Renderer r;
+    r.set_background_erase(state.range(0) != 0);
     std::string out;
     draw_screen(d, 0);
     r.render(d, true, out);
@@ -107,6 +112,7 @@ void ScreenReplaced(benchmark::State& state) {
     // The figure for the first screen replaced by the second.
     pc::TextDisplay first;
     pc::Renderer fresh;
+    fresh.set_background_erase(state.range(0) != 0);
     draw_screen(first, 0);
     fresh.render(first, true, out);
     draw_screen(first, 1);
@@ -116,9 +122,9 @@ void ScreenReplaced(benchmark::State& state) {
     state.counters["non_blank"] = non_blank(first);
 }
 
-BENCHMARK(FullScreenUnknown);
-BENCHMARK(OneCharacter);
-BENCHMARK(ScreenReplaced);
+BENCHMARK(FullScreenUnknown)->Arg(0)->Arg(1);
+BENCHMARK(OneCharacter)->Arg(0)->Arg(1);
+BENCHMARK(ScreenReplaced)->Arg(0)->Arg(1);
 
 }  // namespace
 

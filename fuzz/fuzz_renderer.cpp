@@ -1,7 +1,11 @@
-// Fuzz target: the renderer on arbitrary cell contents. Its output is played on the model
-// terminal of the reliability tests, which knows only the sequences the renderer may send: no
-// control byte from a cell may reach it, and after each render the model shows exactly the
-// display's glyphs, in its colours on a colour terminal, with the cursor where the display has it.
+// Fuzz target: the renderer on arbitrary cell contents, for a terminal that erases in the
+// background colour (runs of blanks erased with ECH, lines and the screen cleared with EL and
+// ED where that is shorter) or for one that does not (blanks sent as spaces), of the screen's
+// size or larger. Its output is played on the model terminal of the reliability tests, which
+// knows only the sequences the renderer may send and erases as xterm does: no control byte from
+// a cell may reach it, nothing outside the screen is erased but by a real clear, and after each
+// render the model shows exactly the display's glyphs, in its colours on a colour terminal,
+// with the cursor where the display has it.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -13,10 +17,15 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 2) return 0;
-    const bool colour = data[0] & 1;
+    // The first byte: bit 0 colours, bit 1 erasing in the background colour, bit 2 a terminal
+    // larger than the screen.
+    const bool colour = data[0] & 1, background_erase = data[0] & 2;
+    const bool larger = data[0] & 4;
     pc::TextDisplay display(colour ? 3 : 7);
     pc::Renderer renderer;
-    testsupport::ModelTerminal terminal;
+    renderer.set_background_erase(background_erase);
+    testsupport::ModelTerminal terminal(background_erase, larger ? 30 : pc::kRows,
+                                        larger ? 90 : pc::kCols);
     std::string out;
     // Render, play the bytes on the model, compare.
     const auto render = [&] {
@@ -35,6 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             render();
         } else if (op == 0xFE) {
             renderer.mark_unknown();
+            terminal.contents_unknown();
         } else if (op == 0xFD) {
             display.clear(value);
         } else if (op == 0xFC) {
@@ -42,7 +52,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             display.set_cursor_shape(value & 1 ? pc::CursorShape::Hidden
                                                : pc::CursorShape::Underline);
         } else if (op == 0xFB) {
-            display.set_mode(value & 1 ? 7 : 3);
+            const std::uint8_t mode = value & 1 ? 7 : 3;
+            // A change of rendition on a colour terminal repaints with a real clear.
+            if (colour && (mode == 7) != (display.mode() == 7)) terminal.contents_unknown();
+            display.set_mode(mode);
         } else {
             cursor = (cursor * 31 + op * 17 + value) % pc::kCells;
             display.visible()[cursor] = pc::make_cell(value, op);

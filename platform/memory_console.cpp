@@ -8,8 +8,9 @@
 
 namespace pc {
 
-MemoryConsole::MemoryConsole(TextDisplay& display, bool colour)
+MemoryConsole::MemoryConsole(TextDisplay& display, bool colour, bool background_erase)
     : Console(display), colour_(colour) {
+    renderer_.set_background_erase(background_erase);
     // Like the terminal backend: mode 3 with colours, mode 7 without.
     display.set_mode(colour ? 3 : 7);
     // What a terminal showed before the program started stays where it does not draw.

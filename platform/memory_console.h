@@ -14,7 +14,10 @@ namespace pc {
 
 class MemoryConsole : public Console {
   public:
-    explicit MemoryConsole(TextDisplay& display, bool colour = true);
+    // `colour`: a terminal with colours (video mode 3) or without (mode 7).
+    // `background_erase`: the terminal erases in the background colour, as xterm does (see
+    // Renderer::set_background_erase).
+    explicit MemoryConsole(TextDisplay& display, bool colour = true, bool background_erase = true);
 
     // Script: each byte of `text` is one key code (letters, digits, "\r" for Enter ...).
     void type(std::string_view text);

@@ -146,13 +146,14 @@ void put_number(int n, std::string& out) {
 class TerminalConsole : public Console {
   public:
     // Takes the already opened terminal `fd`, whose user mode is `user`.
-    TerminalConsole(TextDisplay& display, int fd, const termios& user, bool colour)
-        : Console(display), fd_(fd), colour_(colour) {
+    TerminalConsole(TextDisplay& display, int fd, const termios& user, const TerminalType& type)
+        : Console(display), fd_(fd), colour_(type.colour) {
         g_fd = fd;
         g_saved = user;
         g_console = this;
-        display.set_mode(colour ? 3 : 7);
+        display.set_mode(colour_ ? 3 : 7);
         renderer_.assume_shown(display);
+        renderer_.set_background_erase(type.background_erase);
         install_handlers();
         take_terminal();
         check_size();
@@ -423,7 +424,7 @@ std::unique_ptr<Console> open_terminal(TextDisplay& display, std::string& error)
     }
     static const bool registered = std::atexit(at_exit) == 0;
     (void)registered;
-    return std::make_unique<TerminalConsole>(display, fd, user, type.colour);
+    return std::make_unique<TerminalConsole>(display, fd, user, type);
 }
 
 }  // namespace pc

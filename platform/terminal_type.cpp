@@ -18,6 +18,9 @@ TerminalType terminal_type_by_name(const char* term) {
     const bool dec_vt =
         name.size() > 2 && name.substr(0, 2) == "vt" && name[2] >= '0' && name[2] <= '9';
     type.colour = type.can_place_cursor && !dec_vt && !ends_with("-m") && !ends_with("-mono");
+    for (std::string_view known : {"xterm", "tmux", "screen-bce", "rxvt", "linux", "vte"}) {
+        if (name.substr(0, known.size()) == known) type.background_erase = type.can_place_cursor;
+    }
     return type;
 }
 
@@ -27,6 +30,7 @@ TerminalType terminal_type(const char* term, const char* no_color, const Terminf
     if (entry.found) {
         type.can_place_cursor = entry.has_cup;
         type.colour = type.can_place_cursor && entry.colours >= 8;
+        type.background_erase = type.can_place_cursor && entry.has_bce;
     }
     if (no_color && *no_color) type.colour = false;
     return type;

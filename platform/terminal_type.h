@@ -11,6 +11,7 @@ struct TerminalType {
     std::string name;               // TERM as given ("" when it is not set)
     bool can_place_cursor = false;  // false: the programs refuse to start
     bool colour = false;            // the PC colours; false: the monochrome rendition
+    bool background_erase = false;  // erasing fills with the current background colour (bce)
 };
 
 // What the installed terminal database says about a terminal.
@@ -18,6 +19,7 @@ struct TerminfoEntry {
     bool found = false;    // the database has an entry for the name
     bool has_cup = false;  // the entry has cursor addressing (`cup`)
     int colours = -1;      // its `colors`, -1 when it has none
+    bool has_bce = false;  // the entry erases in the background colour (`bce`, with `ech`)
 };
 
 // Looks a terminal up in the installed database through libtinfo (setupterm, which also reads
@@ -27,12 +29,14 @@ TerminfoEntry look_up_terminfo(const std::string& name);
 // The type of the terminal named `term` by the name rules alone (nullptr when TERM is not
 // set). Cannot place the cursor: TERM unset, empty or "dumb". Without colours: a DEC VT name
 // (vt and a digit: vt52, vt100, vt220 ...) or a name ending in "-m" or "-mono" (linux-m,
-// xterm-mono).
+// xterm-mono). Erasing in the background colour: the names of the terminals known to do it
+// (starting with xterm, tmux, screen-bce, rxvt, linux or vte).
 TerminalType terminal_type_by_name(const char* term);
 
 // The type from TERM, NO_COLOR and the database's entry for TERM. With an entry, the entry
-// decides: no `cup` is refused as TERM=dumb is, `colors` of 8 or more gives the PC colours.
-// Without one, the name rules. NO_COLOR set and not empty gives the monochrome rendition.
+// decides: no `cup` is refused as TERM=dumb is, `colors` of 8 or more gives the PC colours,
+// `bce` lets the renderer erase instead of sending blanks. Without one, the name rules. NO_COLOR
+// set and not empty gives the monochrome rendition.
 TerminalType terminal_type(const char* term, const char* no_color, const TerminfoEntry& entry);
 
 // The type of the terminal the program runs on: TERM and NO_COLOR from the environment, TERM

@@ -1,6 +1,7 @@
 // The one use of the installed terminal database: whether an entry exists, has cursor
-// addressing and how many colours it has. Nothing is drawn through it (the renderer writes
-// its own sequences), so a child's last screen stays standing as always.
+// addressing, how many colours it has and whether it erases in the background colour. Nothing is
+// drawn through it (the renderer writes its own sequences), so a child's last screen stays standing
+// as always.
 #include "platform/terminal_type.h"
 
 // Last: term.h defines macros named after the capabilities (columns, lines, ...).
@@ -22,6 +23,10 @@ TerminfoEntry look_up_terminfo(const std::string& name) {
         entry.has_cup = cup != nullptr && cup != reinterpret_cast<const char*>(-1);
         const int colours = tigetnum("colors");
         entry.colours = colours >= 0 ? colours : -1;
+        // The renderer erases with ECH, EL and ED: the flag counts only with ECH there too.
+        const char* const ech = tigetstr("ech");
+        entry.has_bce =
+            tigetflag("bce") > 0 && ech != nullptr && ech != reinterpret_cast<const char*>(-1);
     }
     if (cur_term) del_curterm(cur_term);
     return entry;

@@ -4,12 +4,14 @@
 #include <string>
 
 #include "platform/display.h"
+#include "platform/standard_handles.h"
 #include "platform/terminal.h"
 #include "update/frame.h"
 
 // Opens the terminal, runs stupdt on it and ends with UPD-RETURN-CODE as the exit status; the
 // terminal is given back (its last screen left standing) when the console goes.
 int main() {
+    pc::ensure_standard_handles("stupdt");
     pc::TextDisplay display;
     std::string error;
     std::unique_ptr<pc::Console> console = pc::open_terminal(display, error);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/memory_console.h"
 
@@ -149,12 +150,17 @@ TEST_F(RendererTest, AfterMarkUnknownTheNextClearIsRealEvenAfterOtherRenders) {
     console.mark_unknown();
     text(24, 20, "prompt", 0x0F);
     flush();
-    display.scroll_up(0x0F, 0, 0, 24, 79, 0);  // ClrScr
+    const auto draw_menu = [&] {
+        display.scroll_up(0x0F, 0, 0, 24, 79, 0);  // ClrScr
+        for (int row = 4; row < 24; ++row) text(row, 0, std::string(70, 'm'), 0x1F);
+    };
+    draw_menu();
     text(2, 3, "menu", 0x1F);
     const std::string out = flush();
     EXPECT_NE(out.find("\x1b[2J"), std::string::npos) << out;
-    // Once a real clear was sent, later clears are cell differences again.
-    display.scroll_up(0x0F, 0, 0, 24, 79, 0);
+    // Once a real clear was sent, later clears are cell differences again (here, where the
+    // menu's lines come back the same, a clear is not the shorter way either).
+    draw_menu();
     EXPECT_EQ(flush().find("\x1b[2J"), std::string::npos);
 }
 
@@ -219,6 +225,128 @@ TEST(RendererColours, MonochromeRendition) {
         // Mode 7 is monochrome even on a colour terminal.
         EXPECT_EQ(sgr_of(c.attr, 7, true), c.sgr) << "attribute " << int(c.attr);
     }
+}
+
+// Text written on one row in one attribute, for the tables below.
+struct Text {
+    int row;
+    int col;
+    std::string text;
+    std::uint8_t attr;
+};
+
+// A change from one picture to another and the bytes it must cost.
+struct EraseCase {
+    const char* name;
+    std::vector<Text> before;  // drawn and sent first
+    std::vector<Text> after;   // written over it, then sent
+    std::string bytes;         // what the second flush sends
+    bool background_erase = true;
+    bool colour = true;
+    std::uint8_t clear_attr = 0x07;  // the program's first clear
+    bool unknown_between = false;    // a child program ran between the two flushes
+};
+
+// Writes the texts on the display.
+void draw(pc::TextDisplay& display, const std::vector<Text>& texts) {
+    for (const Text& t : texts) {
+        int col = t.col;
+        for (char c : t.text) display.put(t.row, col++, static_cast<std::uint8_t>(c), t.attr);
+    }
+}
+
+// The bytes of the case's second flush. The program first clears its display (a real clear,
+// which also leaves the terminal blank outside the screen in that attribute).
+std::string second_flush(const EraseCase& c) {
+    pc::TextDisplay display;
+    pc::MemoryConsole console(display, c.colour, c.background_erase);
+    display.set_cursor_shape(pc::CursorShape::Hidden);
+    display.clear(c.clear_attr);
+    draw(display, c.before);
+    console.flush();
+    if (c.unknown_between) {
+        console.release();
+        console.reclaim();
+    }
+    draw(display, c.after);
+    console.clear_sent();
+    console.flush();
+    return console.sent();
+}
+
+const std::string kRow(80, 'x');
+const std::string kBlankRow(80, ' ');
+
+const EraseCase kEraseCases[] = {
+    {"RunOfSevenBlanksIsErased",
+     {{3, 10, "abcdefghij", 0x07}},
+     {{3, 12, "       ", 0x07}},
+     "\x1b[13G\x1b[7X"},
+    {"FourBlanksAreSpaces", {{3, 10, "abcdefghij", 0x07}}, {{3, 12, "    ", 0x07}}, "\x1b[13G    "},
+    {"ErasedRunThenTheNextChangeWithAMove",
+     {{3, 10, "abcdefghijklmnop", 0x07}},
+     {{3, 12, "         X", 0x07}},
+     "\x1b[13G\x1b[9X\x1b[9CX"},
+    {"RunToTheRowsEndIsErasedToTheEdge",
+     {{5, 60, "abcdefghijklmnopqrst", 0x07}},
+     {{5, 62, std::string(18, ' '), 0x07}},
+     "\x1b[6;63H\x1b[K"},
+    {"BlankAreaInAColourIsErasedInIt",
+     {},
+     {{6, 10, std::string(20, ' '), 0x1F}},
+     "\x1b[7;11H\x1b[97;44m\x1b[20X"},
+    {"LineClearedThenDrawn",
+     {{8, 0, kRow, 0x07}},
+     {{8, 0, "A" + std::string(78, ' ') + "B", 0x07}},
+     "\x1b[9H\x1b[KA\x1b[80GB"},
+    {"ScreenClearedThenDrawn",
+     {{0, 0, kRow, 0x07}, {1, 0, kRow, 0x07}, {2, 0, kRow, 0x07}, {3, 0, kRow, 0x07}},
+     {{0, 0, "new" + std::string(77, ' '), 0x07},
+      {1, 0, kBlankRow, 0x07},
+      {2, 0, kBlankRow, 0x07},
+      {3, 0, kBlankRow, 0x07}},
+     "\x1b[2J\x1b[Hnew"},
+    // The terminal is blank in blue outside the screen: a run to the row's end in black is
+    // erased with a count, never to the terminal's edge, and no clear of the whole terminal.
+    {"OutsideInAnotherColourKeepsErasesOnTheScreen",
+     {{5, 60, "abcdefghijklmnopqrst", 0x07}},
+     {{5, 62, std::string(18, ' '), 0x07}},
+     "\x1b[6;63H\x1b[18X",
+     true,
+     true,
+     0x1F},
+    {"WithoutBackgroundEraseBlanksAreSpaces",
+     {{3, 10, "abcdefghij", 0x07}},
+     {{3, 12, "       ", 0x07}},
+     "\x1b[4;13H       ",
+     false},
+    // Monochrome: a plain blank is erased; a reverse one (which an erase cannot make) is sent.
+    {"MonochromePlainBlanksAreErased",
+     {{3, 10, "abcdefghij", 0x07}},
+     {{3, 12, "       ", 0x07}},
+     "\x1b[13G\x1b[7X",
+     true,
+     false},
+    {"MonochromeReverseBlanksAreSpaces",
+     {{3, 10, "abcdefghij", 0x07}},
+     {{3, 12, "       ", 0x70}},
+     "\x1b[13G\x1b[0;7m       ",
+     true,
+     false},
+    // After a child program its screen may still show around what is drawn: only the cells
+    // that change are sent, nothing is erased around them.
+    {"AfterAChildOnlyTheChangedCells",
+     {{3, 10, "abcdefghijklmnop", 0x07}},
+     {{3, 12, "         X", 0x07}},
+     "\x1b[4;13H\x1b[0;37;40m         X\x1b[?25l",
+     true,
+     true,
+     0x07,
+     true},
+};
+
+TEST(RendererErase, SendsTheShortestWayThatShowsTheSame) {
+    for (const EraseCase& c : kEraseCases) EXPECT_EQ(second_flush(c), c.bytes) << c.name;
 }
 
 }  // namespace

@@ -25,6 +25,7 @@ struct NameCase {
     const char* term;  // nullptr: TERM not set
     bool can_place_cursor;
     bool colour;
+    bool background_erase = false;
 };
 
 class TerminalTypeByName : public ::testing::TestWithParam<NameCase> {};
@@ -34,18 +35,20 @@ TEST_P(TerminalTypeByName, RefusedMonochromeOrColour) {
     const pc::TerminalType type = pc::terminal_type_by_name(c.term);
     EXPECT_EQ(type.can_place_cursor, c.can_place_cursor);
     EXPECT_EQ(type.colour, c.colour);
+    EXPECT_EQ(type.background_erase, c.background_erase);
     EXPECT_EQ(type.name, c.term ? c.term : "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Names, TerminalTypeByName,
-    ::testing::Values(NameCase{nullptr, false, false}, NameCase{"", false, false},
-                      NameCase{"dumb", false, false}, NameCase{"vt100", true, false},
-                      NameCase{"vt52", true, false}, NameCase{"vt220", true, false},
-                      NameCase{"linux-m", true, false}, NameCase{"xterm-mono", true, false},
-                      NameCase{"xterm", true, true}, NameCase{"xterm-256color", true, true},
-                      NameCase{"vte", true, true}, NameCase{"linux", true, true},
-                      NameCase{"tmux-256color", true, true}),
+    ::testing::Values(
+        NameCase{nullptr, false, false}, NameCase{"", false, false}, NameCase{"dumb", false, false},
+        NameCase{"vt100", true, false}, NameCase{"vt52", true, false},
+        NameCase{"vt220", true, false}, NameCase{"linux-m", true, false, true},
+        NameCase{"xterm-mono", true, false, true}, NameCase{"xterm", true, true, true},
+        NameCase{"xterm-256color", true, true, true}, NameCase{"vte", true, true, true},
+        NameCase{"linux", true, true, true}, NameCase{"tmux-256color", true, true, true},
+        NameCase{"screen", true, true, false}, NameCase{"screen-bce", true, true, true}),
     [](const auto& info) { return name_of(info.param.term); });
 
 // The decision from TERM, NO_COLOR and the database's entry.
@@ -56,17 +59,20 @@ struct EntryCase {
     pc::TerminfoEntry entry;
     bool can_place_cursor;
     bool colour;
+    bool background_erase = false;
 };
 
 constexpr pc::TerminfoEntry kNoEntry{};
-constexpr pc::TerminfoEntry entry(bool cup, int colours) {
-    return pc::TerminfoEntry{true, cup, colours};
+constexpr pc::TerminfoEntry entry(bool cup, int colours, bool bce = false) {
+    return pc::TerminfoEntry{true, cup, colours, bce};
 }
 
 const EntryCase kEntryCases[] = {
     {"unset", nullptr, nullptr, kNoEntry, false, false},
     {"empty", "", nullptr, kNoEntry, false, false},
-    {"colours_256", "xterm-256color", nullptr, entry(true, 256), true, true},
+    {"colours_256", "xterm-256color", nullptr, entry(true, 256, true), true, true, true},
+    {"entry_without_bce", "xterm-256color", nullptr, entry(true, 256, false), true, true, false},
+    {"bce_without_cup", "printer", nullptr, entry(false, 16, true), false, false, false},
     {"colours_8", "xterm", nullptr, entry(true, 8), true, true},
     {"colours_2", "zorva-twocolour", nullptr, entry(true, 2), true, false},
     {"no_colours", "vt100", nullptr, entry(true, -1), true, false},
@@ -79,6 +85,7 @@ const EntryCase kEntryCases[] = {
     {"no_color_without_entry", "zorva-unknown", "1", kNoEntry, true, false},
     {"no_color_still_refused", "dumb", "1", entry(false, -1), false, false},
     {"names_without_entry", "zorva-unknown", nullptr, kNoEntry, true, true},
+    {"bce_by_name_without_entry", "xterm-zorva", nullptr, kNoEntry, true, true, true},
     {"vt_name_without_entry", "vt999", nullptr, kNoEntry, true, false},
     {"dumb_without_entry", "dumb", nullptr, kNoEntry, false, false},
 };
@@ -90,6 +97,7 @@ TEST_P(TerminalTypeFromEntry, EntryDecidesNamesWhereThereIsNone) {
     const pc::TerminalType type = pc::terminal_type(c.term, c.no_color, c.entry);
     EXPECT_EQ(type.can_place_cursor, c.can_place_cursor);
     EXPECT_EQ(type.colour, c.colour);
+    EXPECT_EQ(type.background_erase, c.background_erase);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TerminalTypeFromEntry, ::testing::ValuesIn(kEntryCases),
@@ -102,12 +110,13 @@ TEST(Terminfo, InstalledEntries) {
         bool found;
         bool cup;
         int colours;
+        bool bce;
     } cases[] = {
-        {"xterm-256color", true, true, 256},
-        {"xterm", true, true, 8},
-        {"vt100", true, true, -1},
-        {"dumb", true, false, -1},
-        {"zorva-no-such-terminal", false, false, -1},
+        {"xterm-256color", true, true, 256, true},
+        {"xterm", true, true, 8, true},
+        {"vt100", true, true, -1, false},
+        {"dumb", true, false, -1, false},
+        {"zorva-no-such-terminal", false, false, -1, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.term);
@@ -115,6 +124,7 @@ TEST(Terminfo, InstalledEntries) {
         EXPECT_EQ(e.found, c.found);
         EXPECT_EQ(e.has_cup, c.cup);
         EXPECT_EQ(e.colours, c.colours);
+        EXPECT_EQ(e.has_bce, c.bce);
     }
 }
 
@@ -129,8 +139,10 @@ TEST(Terminfo, EntriesFromTerminfo) {
     ::unsetenv("TERMINFO");
     EXPECT_TRUE(colour.found && colour.has_cup);
     EXPECT_EQ(colour.colours, 16);
+    EXPECT_TRUE(colour.has_bce);
     EXPECT_TRUE(two.found && two.has_cup);
     EXPECT_EQ(two.colours, 2);
+    EXPECT_FALSE(two.has_bce) << "bce without ech is not taken";
     EXPECT_TRUE(nocup.found);
     EXPECT_FALSE(nocup.has_cup);
     EXPECT_FALSE(pc::terminal_type("zorva-nocup", nullptr, nocup).can_place_cursor);

@@ -12,15 +12,16 @@ namespace testsupport {
 
 class TestTerminfo {
   public:
-    // zorva-colour: cursor addressing and 16 colours; zorva-twocolour: cursor addressing and 2
-    // colours; zorva-nocup: 16 colours but no cursor addressing.
+    // zorva-colour: cursor addressing, 16 colours, erasing in the background colour (bce, ech);
+    // zorva-twocolour: cursor addressing, 2 colours, bce without ech; zorva-nocup: 16 colours
+    // but no cursor addressing.
     TestTerminfo() {
         dir_.write("zorva.src",
                    "zorva-colour|test terminal with cursor addressing and 16 colours,\n"
-                   "\tcolors#16, cols#80, lines#25, bel=^G, cr=\\r,\n"
+                   "\tbce, colors#16, cols#80, lines#25, bel=^G, cr=\\r, ech=\\E[%p1%dX,\n"
                    "\tcup=\\E[%i%p1%d;%p2%dH,\n"
                    "zorva-twocolour|test terminal with cursor addressing and 2 colours,\n"
-                   "\tcolors#2, cols#80, lines#25, bel=^G, cr=\\r,\n"
+                   "\tbce, colors#2, cols#80, lines#25, bel=^G, cr=\\r,\n"
                    "\tcup=\\E[%i%p1%d;%p2%dH,\n"
                    "zorva-nocup|test terminal without cursor addressing,\n"
                    "\tcolors#16, cols#80, lines#25, bel=^G, cr=\\r,\n");
