@@ -616,6 +616,12 @@ FileStatus RecordFile::lock_in_use(LockWait wait) {
     return done(status::kOk);
 }
 
+void RecordFile::unlock_in_use() {
+    if (!is_open() || !state_->in_use) return;
+    unlock_range(state_->fd, kInUseLockOffset, 1);
+    state_->in_use = false;
+}
+
 FileIdentity RecordFile::identity() const {
     return is_open() ? identity_of(state_->fd) : FileIdentity{};
 }

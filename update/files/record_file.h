@@ -87,6 +87,8 @@ class RecordFile {
     // on the open file; it lasts until the file is closed. 61 when another program holds the
     // whole file (a replacement under way) past the wait asked for.
     FileStatus lock_in_use(LockWait wait);
+    // Gives the "in use" lock up (the file stays open).
+    void unlock_in_use();
     // The open file (device and inode); nothing when none is open.
     FileIdentity identity() const;
     // True when the name still points at the open file.
