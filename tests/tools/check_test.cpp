@@ -176,7 +176,7 @@ std::vector<BrokenStore> broken_stores() {
              std::filesystem::remove(dir / "POSPAR.DAT");
              dir.write("ANALS.DAT", "");
          },
-         {"STAFF.DAT: missing (status 35)",
+         {"STAFF.DAT: cannot open: no such file (status 35)",
           "POSPAR.DAT: note: missing: the update program starts from the default parameters and "
           "writes the file at its first save",
           "ANALS.DAT: is empty: the update program counts it as not present"}},
@@ -255,18 +255,18 @@ TEST_F(CheckLarge, ShowsAProgressLineForFilesOfMoreThan100000Records) {
     std::ostringstream out, err;
     EXPECT_EQ(stdata::check_store(dir_.path().string(), out, err, false), 0);
     EXPECT_EQ(err.str(),
-              "VENKEY.DAT: key records, about 100001 records\n"
-              "VEND.DAT: master records, about 100001 records\n");
+              "VEND.DAT: master records, about 100001 records\n"
+              "VENKEY.DAT: key records, about 100001 records\n");
 }
 
 TEST_F(CheckLarge, OnATerminalTheProgressLineIsRewrittenInPlace) {
     std::ostringstream out, err;
     EXPECT_EQ(stdata::check_store(dir_.path().string(), out, err, true), 0);
     EXPECT_EQ(err.str(),
-              "\rVENKEY.DAT: key records, 65536 of about 100001 records"
-              "\rVENKEY.DAT: key records, 100001 of about 100001 records\n"
               "\rVEND.DAT: master records, 65536 of about 100001 records"
-              "\rVEND.DAT: master records, 100001 of about 100001 records\n");
+              "\rVEND.DAT: master records, 100001 of about 100001 records\n"
+              "\rVENKEY.DAT: key records, 65536 of about 100001 records"
+              "\rVENKEY.DAT: key records, 100001 of about 100001 records\n");
 }
 
 }  // namespace

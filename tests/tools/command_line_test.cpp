@@ -47,7 +47,7 @@ TEST_P(UsageError, ExitsWithStatus2AndTheUsage) {
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1), std::string(GetParam().message) + "\n");
-    EXPECT_NE(r.err.find("usage: stdata export FILE [--csv]\n"), std::string::npos);
+    EXPECT_NE(r.err.find("usage: stdata export FILE [--csv] [--bytes]\n"), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -58,10 +58,10 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"export", "stdata: export: which file?"},
         UsageCase{"export VEND.DAT --tsv", "stdata: export: unexpected argument \"--tsv\""},
         UsageCase{"export VEND.DAT STAFF.DAT", "stdata: export: unexpected argument \"STAFF.DAT\""},
-        UsageCase{"import", "stdata: import: one file name is needed"},
+        UsageCase{"import", "stdata: import: which files?"},
         UsageCase{"check store store", "stdata: check: at most one directory"},
-        UsageCase{"check missing", "stdata: check: missing is not a directory"},
-        UsageCase{"check plain", "stdata: check: plain is not a directory"},
+        UsageCase{"check missing", "stdata: check: missing: no such folder"},
+        UsageCase{"check plain", "stdata: check: plain: not a folder"},
         UsageCase{"make-sample", "stdata: make-sample: one directory is needed"}));
 
 TEST(CommandLine, AFileThatIsNotAStoreFileIsAUsageError) {

@@ -7,6 +7,12 @@ namespace stdata {
 
 namespace {
 
+// The digit fields that the update program carries through without reading them.
+constexpr std::array<const files::Field*, 8> kCarriedDigitFields{
+    &files::ANL_PREFIX,       &files::ANL_FIGURE_2,    &files::ANL_FIGURE_3,
+    &files::ANL_FIGURE_4,     &files::ANL_FIGURE_5,    &files::PAR_QTR_FIGURE_1,
+    &files::PAR_QTR_FIGURE_2, &files::PAR_QTR_FIGURE_3};
+
 // Which fields of a layout give columns: all, those read as values, or the carried ones.
 enum class Which { All, Interpreted, Carried };
 
@@ -22,7 +28,19 @@ void add_new_names(std::vector<std::string_view>& names, std::span<const files::
     }
 }
 
+// True when a text or carried text field leaves out its trailing spaces in the CSV.
+bool trimmed(const files::Field& field) {
+    return field.form == files::Form::Text || field.form == files::Form::Carried;
+}
+
 }  // namespace
+
+bool carried_through(const files::Field& field) {
+    if (field.form == files::Form::Carried) return true;
+    return std::any_of(
+        kCarriedDigitFields.begin(), kCarriedDigitFields.end(),
+        [&](const files::Field* f) { return f->name == field.name && f->offset == field.offset; });
+}
 
 std::vector<std::string_view> columns_of(const files::FileSpec& file_spec) {
     std::vector<std::string_view> names;
@@ -42,32 +60,68 @@ std::vector<std::string_view> columns_of(const files::FileSpec& file_spec) {
     return names;
 }
 
-std::string column_value(const files::Field& field, std::span<const char> record) {
-    std::string value(record.data() + field.offset, field.width);
-    if (field.form == files::Form::Text || field.form == files::Form::Carried) {
-        value.erase(value.find_last_not_of(' ') + 1);
+ColumnMap::ColumnMap(const files::FileSpec& file_spec) : columns_(columns_of(file_spec)) {
+    for (std::span<const files::Field> layout : files::record_layouts(file_spec)) {
+        layouts_.push_back(layout);
+        std::vector<const files::Field*> fields;
+        for (std::string_view column : columns_)
+            fields.push_back(files::find_field(layout, column));
+        fields_.push_back(std::move(fields));
     }
-    return value;
+}
+
+std::span<const files::Field* const> ColumnMap::fields_for(
+    std::span<const files::Field> layout) const {
+    for (std::size_t i = 0; i < layouts_.size(); ++i) {
+        if (layouts_[i].data() == layout.data() && layouts_[i].size() == layout.size()) {
+            return fields_[i];
+        }
+    }
+    return {};
+}
+
+void append_value(std::string& out, const files::Field& field, std::span<const char> record,
+                  Encoding encoding) {
+    std::string_view value(record.data() + field.offset, field.width);
+    if (trimmed(field)) {
+        const std::size_t last = value.find_last_not_of(' ');
+        value = value.substr(0, last == std::string_view::npos ? 0 : last + 1);
+    }
+    if (encoding == Encoding::Utf8) {
+        append_glyphs(out, value);
+    } else {
+        out.append(value);
+    }
 }
 
 std::string store_value(const files::FileSpec& file_spec, const files::Field& field,
-                        std::string_view value, std::span<char> record) {
+                        std::string_view text, Encoding encoding, std::span<char> record,
+                        std::string& scratch) {
+    scratch.clear();
+    if (const auto problem = append_value_bytes(scratch, text, encoding)) {
+        return problem_text(*problem);
+    }
+    const std::string_view value = scratch;
+    const std::string width = std::to_string(field.width);
     if (value.size() > field.width) {
-        return "\"" + std::string(value) + "\" is longer than its " + std::to_string(field.width) +
-               " characters";
+        return shown(value) + " is longer than its " + width + " characters";
     }
     const bool line = file_spec.organization == files::Organization::LineSequential;
     if (line && value.find_first_of("\r\n") != std::string_view::npos) {
-        return "holds a CR or LF, which a line-sequential record cannot hold";
+        return "holds a CR or LF (" + shown(value) +
+               "), which a line-sequential record cannot hold";
     }
     char* at = record.data() + field.offset;
     if (field.form == files::Form::Digits) {
         if (value.empty()) return "is empty; digits are expected";
-        if (!std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-            return "\"" + std::string(value) + "\" is not digits only";
+        if (files::all_digits(value)) {
+            // Right-aligned and zero-filled, like every number of the store files: a spreadsheet
+            // that dropped the leading zeros gets them back, nothing is shifted.
+            std::fill_n(at, field.width - value.size(), '0');
+        } else if (value.size() != field.width) {
+            return shown(value) + " is neither digits nor the field's " + width +
+                   " characters as stored: give 1 to " + width + " digits";
         }
-        // Right-aligned and zero-filled, like every number of the store files.
-        std::fill_n(at, field.width - value.size(), '0');
         std::copy(value.begin(), value.end(), at + (field.width - value.size()));
     } else {
         std::copy(value.begin(), value.end(), at);

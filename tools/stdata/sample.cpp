@@ -1,11 +1,13 @@
 // stdata make-sample: the sample store, written from the built-in sample data through the record
 // file handler, with key files sorted, control records right and analysis years from the date.
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "tools/stdata/messages.h"
 #include "tools/stdata/sample_data.h"
 #include "tools/stdata/stdata.h"
 
@@ -48,7 +50,7 @@ int make_sample(const std::string& dir, const std::tm& today, std::ostream& err)
     std::error_code ec;
     const fs::file_status dir_status = fs::status(dir, ec);
     if (fs::exists(dir_status) && !fs::is_directory(dir_status)) {
-        err << "stdata: " << dir << " exists and is not a directory; nothing written\n";
+        err << "stdata: " << dir << ": not a folder; nothing written\n";
         return kExitFailure;
     }
     std::vector<std::string> present;
@@ -108,16 +110,18 @@ int make_sample(const std::string& dir, const std::tm& today, std::ostream& err)
 
     fs::create_directories(dir, ec);
     if (ec) {
-        err << "stdata: " << dir << " cannot be made: " << ec.message() << "; nothing written\n";
+        err << "stdata: " << dir << ": cannot make the folder: " << system_words(ec.value())
+            << "; nothing written\n";
         return kExitFailure;
     }
     std::vector<std::string> written;
     for (const auto& [file_spec, records] : store) {
         const std::string path = dir + "/" + std::string(file_spec->file_name);
+        errno = 0;
         const files::FileStatus st = files::replace_file(*file_spec, path, records);
         if (!st.ok()) {
-            err << "stdata: " << path << " cannot be written (status " << st.str()
-                << "); the sample store is not made\n";
+            err << "stdata: " << path << ": cannot write: " << write_failure_words(st, errno)
+                << " (status " << st.str() << "); the sample store is not made\n";
             for (const std::string& p : written) fs::remove(p, ec);
             return kExitFailure;
         }
