@@ -19,6 +19,7 @@
 #include "tools/stdata/messages.h"
 #include "tools/stdata/stdata.h"
 #include "tools/stdata/text.h"
+#include "tools/stdata/words.h"
 #include "update/files/digits.h"
 
 namespace stdata {
@@ -150,55 +151,95 @@ std::optional<Stop> read_slots(files::RecordFile& file, std::span<char> record, 
     }
 }
 
+// True when the `n` characters at `p` are all digits; eight at a time, for the passes read
+// millions of fields.
+bool all_digits_at(const char* p, std::size_t n) {
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        if (!eight_digits(word_at(p + i))) return false;
+    }
+    for (; i < n; ++i) {
+        if (static_cast<unsigned char>(p[i]) - unsigned{'0'} > 9) return false;
+    }
+    return true;
+}
+
+// The value of the `n` characters at `p` (at most 19) when they are all digits.
+bool digits_at(const char* p, std::size_t n, std::uint64_t& value) {
+    if (!all_digits_at(p, n)) return false;
+    std::uint64_t v = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) v = v * 100'000'000 + eight_digits_value(word_at(p + i));
+    for (; i < n; ++i) v = v * 10 + static_cast<std::uint64_t>(p[i] - '0');
+    value = v;
+    return true;
+}
+
 // The fields of a layout whose non-digits are only a note: every digit field except those that
 // have rules of their own (the reorder flag, the staff ID, the year and value of an analysis
-// record, the parameter record type; key and control records are checked apart).
-std::vector<files::Field> noted_digit_fields(std::span<const files::Field> layout) {
-    static constexpr std::array<const files::Field*, 5> kOwnRules{
-        &files::INV_REORDER_FLAG, &files::STF_PERSONAL_ID, &files::ANL_YEAR, &files::ANL_BOY_VALUE,
-        &files::PAR_REC_TYPE};
-    std::vector<files::Field> out;
-    for (const files::Field& f : layout) {
-        if (f.form != files::Form::Digits) continue;
-        bool own = false;
-        for (const files::Field* o : kOwnRules) own = own || (o->name == f.name);
-        if (!own) out.push_back(f);
+// record, the parameter record type; key and control records are checked apart). Fields that
+// follow one another are tested as one run of characters.
+class NotedFields {
+  public:
+    explicit NotedFields(std::span<const files::Field> layout) {
+        static constexpr std::array<const files::Field*, 5> kOwnRules{
+            &files::INV_REORDER_FLAG, &files::STF_PERSONAL_ID, &files::ANL_YEAR,
+            &files::ANL_BOY_VALUE, &files::PAR_REC_TYPE};
+        for (const files::Field& f : layout) {
+            if (f.form != files::Form::Digits) continue;
+            bool own = false;
+            for (const files::Field* o : kOwnRules) own = own || (o->name == f.name);
+            if (own) continue;
+            fields_.push_back(f);
+            if (!runs_.empty() && runs_.back().first + runs_.back().second == f.offset) {
+                runs_.back().second += f.width;
+            } else {
+                runs_.emplace_back(f.offset, f.width);
+            }
+        }
     }
-    return out;
-}
-
-// True when one of the fields holds something else than digits.
-bool any_not_digits(const std::vector<files::Field>& fields, std::string_view record) {
-    for (const files::Field& f : fields) {
-        if (!files::all_digits(record.substr(f.offset, f.width))) return true;
+    const std::vector<files::Field>& fields() const { return fields_; }
+    // True when one of the fields holds something else than digits.
+    bool any_not_digits(std::string_view record) const {
+        for (const auto& [offset, width] : runs_) {
+            if (!all_digits_at(record.data() + offset, width)) return true;
+        }
+        return false;
     }
-    return false;
-}
 
-// What a master file's pass keeps of each record number: its code as a number, or what stands
-// there instead, and what the findings after the key pass need to know.
+  private:
+    std::vector<files::Field> fields_;
+    std::vector<std::pair<std::size_t, std::size_t>> runs_;
+};
+
+// What a master file's pass keeps of each record number, in one word, so that a key entry
+// costs one look at the table: in the low 56 bits the code as a number (at most 16 digits) or
+// what stands there instead, in the high bits what the findings after the key pass need.
 struct MasterTable {
-    static constexpr std::uint64_t kEmpty = ~std::uint64_t{0};  // no record (or not read)
-    static constexpr std::uint64_t kDamaged = kEmpty - 1;
-    static constexpr std::uint64_t kNotDigits = kEmpty - 2;  // a code that is not all digits
-    static constexpr std::uint8_t kReached = 1;              // a key record in use leads here
-    static constexpr std::uint8_t kWrongFlag = 2;            // INV-REORDER-FLAG is wrong
-    static constexpr std::uint8_t kDigitNotes = 4;           // a digit field holds something else
-
-    std::vector<std::uint64_t> codes;  // by record number
-    std::vector<std::uint8_t> flags;   // by record number
-    std::uint32_t last = 0;            // the highest record number read
-    std::optional<Stop> stop;          // where reading failed, if it did
+    static constexpr std::uint64_t kCodeBits = (std::uint64_t{1} << 56) - 1;
+    static constexpr std::uint64_t kEmpty = kCodeBits;  // no record (or not read)
+    static constexpr std::uint64_t kDamaged = kCodeBits - 1;
+    static constexpr std::uint64_t kNotDigits = kCodeBits - 2;            // a code not all digits
+    static constexpr std::uint64_t kReached = std::uint64_t{1} << 56;     // a key entry leads here
+    static constexpr std::uint64_t kWrongFlag = std::uint64_t{1} << 57;   // INV-REORDER-FLAG
+    static constexpr std::uint64_t kDigitNotes = std::uint64_t{1} << 58;  // a digit field holds
+                                                                          // something else
+    std::vector<std::uint64_t> entries;                                   // by record number
+    std::uint32_t last = 0;    // the highest record number read
+    std::optional<Stop> stop;  // where reading failed, if it did
 
     // Room for record numbers up to `n`.
     void make_room(std::uint64_t n) {
-        if (n < codes.size()) return;
-        const std::size_t size =
-            static_cast<std::size_t>(std::min<std::uint64_t>(n, files::kMaxRecordNumber) + 1);
-        codes.resize(size, kEmpty);
-        flags.resize(size, 0);
+        if (n < entries.size()) return;
+        entries.resize(
+            static_cast<std::size_t>(std::min<std::uint64_t>(n, files::kMaxRecordNumber) + 1),
+            kEmpty);
     }
-    std::uint64_t code(std::uint32_t n) const { return n < codes.size() ? codes[n] : kEmpty; }
+    std::uint64_t code(std::uint32_t n) const {
+        return n < entries.size() ? entries[n] & kCodeBits : kEmpty;
+    }
+    std::uint64_t flags(std::uint32_t n) const { return entries[n] & ~kCodeBits; }
+    void mark(std::uint32_t n, std::uint64_t flag) { entries[n] |= flag; }
 };
 
 // The check of one store directory.
@@ -363,7 +404,7 @@ class StoreCheck {
         const std::uint64_t estimate = estimated_records(master.path(), k.master);
         Progress progress(err_, live_, k.master.file_name, "master records", estimate);
         table.make_room(estimate);
-        const std::vector<files::Field> noted = noted_digit_fields(k.master.fields);
+        const NotedFields noted(k.master.fields);
         std::string record(k.master.record_length, ' ');
         const std::size_t width = k.key_code.width;
         const std::optional<Stop> stop =
@@ -371,17 +412,17 @@ class StoreCheck {
                 table.make_room(n);
                 table.last = n;
                 if (!st.ok()) {
-                    table.codes[n] = MasterTable::kDamaged;
+                    table.entries[n] = MasterTable::kDamaged;
                     return;
                 }
-                const std::optional<std::uint64_t> code =
-                    files::digits_value(std::string_view(record.data(), width));
-                table.codes[n] = code ? *code : MasterTable::kNotDigits;
+                std::uint64_t code = 0;
+                table.entries[n] =
+                    digits_at(record.data(), width, code) ? code : MasterTable::kNotDigits;
                 if (k.inventory &&
                     record[files::INV_REORDER_FLAG.offset] != files::reorder_flag(record)) {
-                    table.flags[n] |= MasterTable::kWrongFlag;
+                    table.mark(n, MasterTable::kWrongFlag);
                 }
-                if (any_not_digits(noted, record)) table.flags[n] |= MasterTable::kDigitNotes;
+                if (noted.any_not_digits(record)) table.mark(n, MasterTable::kDigitNotes);
             });
         if (stop) table.stop = *stop;
     }
@@ -411,8 +452,9 @@ class StoreCheck {
                 }
                 if (!in_use) return;
                 const std::string_view code(record.data() + k.key_code.offset, width);
-                const std::optional<std::uint64_t> value = files::digits_value(code);
-                if (!value) {
+                std::uint64_t value = 0;
+                const bool digits = digits_at(code.data(), width, value);
+                if (!digits) {
                     report_.error(in_use_bits, k.key.file_name, n, k.key_code.name,
                                   shown(code) + " is not digits");
                 }
@@ -431,15 +473,17 @@ class StoreCheck {
                 std::copy(code.begin(), code.end(), previous.begin());
                 previous_number = n;
                 const std::string_view recno(record.data() + k.key_recno.offset, k.key_recno.width);
-                std::uint32_t m = 0;
-                if (!files::parse_recno(recno, m) || m == 0) {
+                std::uint64_t recno_value = 0;
+                const bool recno_digits = digits_at(recno.data(), recno.size(), recno_value);
+                const auto m = static_cast<std::uint32_t>(recno_value);
+                if (!recno_digits || m == 0) {
                     report_.error(in_use_bits, k.key.file_name, n, k.key_recno.name,
                                   shown(recno) + " is not a record number");
                     return;
                 }
                 if (!master) return;
-                if (value && table.code(m) == *value) {
-                    table.flags[m] |= MasterTable::kReached;
+                if (digits && table.code(m) == value) {
+                    table.mark(m, MasterTable::kReached);
                     return;
                 }
                 key_mismatch(k, b, n, m, code, *master, master_record, table);
@@ -486,7 +530,7 @@ class StoreCheck {
         }
         const std::string_view master_code(master_record.data(), code.size());
         if (master_code == code) {
-            table.flags[m] |= MasterTable::kReached;
+            table.mark(m, MasterTable::kReached);
             return;
         }
         report_.error(b.all(), k.key.file_name, n, k.key_recno.name,
@@ -499,11 +543,11 @@ class StoreCheck {
     void master_findings(const Keyed& k, const Bits& b, files::RecordFile& master,
                          const MasterTable& table, bool keys_checked) {
         std::string record(k.master.record_length, ' ');
-        const std::vector<files::Field> noted = noted_digit_fields(k.master.fields);
+        const NotedFields noted(k.master.fields);
         const std::size_t width = k.key_code.width;
         for (std::uint32_t n = 1; n <= table.last; ++n) {
-            const std::uint64_t code = table.codes[n];
-            const std::uint8_t flags = table.flags[n];
+            const std::uint64_t code = table.code(n);
+            const std::uint64_t flags = table.flags(n);
             if (code == MasterTable::kEmpty) continue;
             if (code == MasterTable::kDamaged) {
                 report_.error(b.master, k.master.file_name, n, "",
@@ -528,7 +572,7 @@ class StoreCheck {
             }
             if (flags & MasterTable::kWrongFlag) reorder_flag(b.master, n, record);
             if (flags & MasterTable::kDigitNotes) {
-                digit_notes(b.master, k.master, n, record, noted);
+                digit_notes(b.master, k.master, n, record, noted.fields());
             }
         }
         if (table.stop) {
@@ -604,7 +648,7 @@ class StoreCheck {
         const FileSet me = file_bit(files::STAFF_DAT);
         if (!report_.shows(me)) return;
         std::array<std::uint64_t, 1000> first{};  // the first record of each ID
-        const std::vector<files::Field> noted = noted_digit_fields(files::kStaffFields);
+        const NotedFields noted(files::kStaffFields);
         sequential(files::STAFF_DAT, [&](std::uint64_t n, const std::string& record) {
             const std::string_view id = std::string_view(record).substr(
                 files::STF_PERSONAL_ID.offset, files::STF_PERSONAL_ID.width);
@@ -620,7 +664,9 @@ class StoreCheck {
             } else {
                 first[*number] = n;
             }
-            if (any_not_digits(noted, record)) digit_notes(me, files::STAFF_DAT, n, record, noted);
+            if (noted.any_not_digits(record)) {
+                digit_notes(me, files::STAFF_DAT, n, record, noted.fields());
+            }
         });
     }
 
@@ -629,7 +675,7 @@ class StoreCheck {
     void analysis() {
         const FileSet me = file_bit(files::ANALS_DAT);
         if (!report_.shows(me)) return;
-        const std::vector<files::Field> noted = noted_digit_fields(files::kAnalysisFields);
+        const NotedFields noted(files::kAnalysisFields);
         sequential(files::ANALS_DAT, [&](std::uint64_t n, const std::string& record) {
             for (const files::Field& f : {files::ANL_YEAR, files::ANL_BOY_VALUE}) {
                 const std::string_view value = std::string_view(record).substr(f.offset, f.width);
@@ -638,7 +684,9 @@ class StoreCheck {
                                   shown(value) + " is not digits");
                 }
             }
-            if (any_not_digits(noted, record)) digit_notes(me, files::ANALS_DAT, n, record, noted);
+            if (noted.any_not_digits(record)) {
+                digit_notes(me, files::ANALS_DAT, n, record, noted.fields());
+            }
         });
     }
 
@@ -651,9 +699,9 @@ class StoreCheck {
         if (!open(file, file_spec, me, true)) return;
         std::array<std::uint64_t, 8> seen{};  // the record of each type
         // The noted digit fields of each record type, made before the records are read.
-        std::vector<std::pair<const files::Field*, std::vector<files::Field>>> noted;
+        std::vector<std::pair<const files::Field*, NotedFields>> noted;
         for (std::span<const files::Field> layout : files::record_layouts(file_spec)) {
-            noted.emplace_back(layout.data(), noted_digit_fields(layout));
+            noted.emplace_back(layout.data(), NotedFields(layout));
         }
         std::string record(file_spec.record_length, ' ');
         std::uint64_t n = 0;
@@ -672,8 +720,8 @@ class StoreCheck {
             }
             const files::Field* layout = files::record_fields(file_spec, record).data();
             for (const auto& [fields_of, fields] : noted) {
-                if (fields_of == layout && any_not_digits(fields, record)) {
-                    digit_notes(me, file_spec, n, record, fields);
+                if (fields_of == layout && fields.any_not_digits(record)) {
+                    digit_notes(me, file_spec, n, record, fields.fields());
                 }
             }
             const char type = record[0];

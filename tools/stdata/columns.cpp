@@ -80,18 +80,13 @@ std::span<const files::Field* const> ColumnMap::fields_for(
     return {};
 }
 
-void append_value(std::string& out, const files::Field& field, std::span<const char> record,
-                  Encoding encoding) {
+std::string_view value_of(const files::Field& field, std::span<const char> record) {
     std::string_view value(record.data() + field.offset, field.width);
     if (trimmed(field)) {
         const std::size_t last = value.find_last_not_of(' ');
         value = value.substr(0, last == std::string_view::npos ? 0 : last + 1);
     }
-    if (encoding == Encoding::Utf8) {
-        append_glyphs(out, value);
-    } else {
-        out.append(value);
-    }
+    return value;
 }
 
 std::string store_value(const files::FileSpec& file_spec, const files::Field& field,

@@ -42,10 +42,9 @@ class ColumnMap {
     std::vector<std::vector<const files::Field*>> fields_;  // per layout, per column
 };
 
-// Appends the record's value for one field as the CSV and the table show it: the bytes as
-// stored (as glyphs in UTF-8), text and carried text fields without their trailing spaces.
-void append_value(std::string& out, const files::Field& field, std::span<const char> record,
-                  Encoding encoding);
+// The record's value for one field as the CSV and the table show it: the bytes as stored, text
+// and carried text fields without their trailing spaces.
+std::string_view value_of(const files::Field& field, std::span<const char> record);
 
 // Stores a CSV value into its field of `record` after checking it against the layout, with
 // `scratch` as room for its bytes. Returns "" when the value is good, else what is wrong with

@@ -3,7 +3,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 namespace stdata {
@@ -184,17 +187,37 @@ bool CsvReader::next(CsvRow& row) {
     }
 }
 
-void append_csv_value(std::string& line, std::string_view value) {
-    if (value.find_first_of(",\"\r\n") == std::string_view::npos) {
-        line.append(value);
-        return;
+char* put_csv_value(char* out, std::string_view value, Encoding encoding) {
+    // What each byte asks for: a glyph of more than itself, quotes, quotes in the raw form.
+    static constexpr std::array<std::uint8_t, 256> kClass = [] {
+        std::array<std::uint8_t, 256> t{};
+        for (int b = 0; b < 256; ++b) t[b] = b < 0x20 || b >= 0x7F ? 1 : 0;
+        t[','] = t['"'] = 2;
+        t['\r'] = t['\n'] = 1 | 4;
+        return t;
+    }();
+    const bool raw = encoding == Encoding::Bytes;
+    unsigned asks = 0;
+    for (char c : value) asks |= kClass[static_cast<unsigned char>(c)];
+    const bool quote = (asks & 2) != 0 || (raw && (asks & 4) != 0);
+    const auto put = [&](std::string_view bytes) {
+        if (!raw && (asks & 1) != 0) return put_glyphs(out, bytes);
+        std::memcpy(out, bytes.data(), bytes.size());
+        return out + bytes.size();
+    };
+    if (!quote) return put(value);
+    *out++ = '"';
+    for (std::size_t at = 0; at < value.size();) {
+        const std::size_t q = std::min(value.find('"', at), value.size());
+        out = put(value.substr(at, q - at));
+        if (q < value.size()) {
+            *out++ = '"';
+            *out++ = '"';
+        }
+        at = q + 1;
     }
-    line += '"';
-    for (char c : value) {
-        if (c == '"') line += '"';
-        line += c;
-    }
-    line += '"';
+    *out++ = '"';
+    return out;
 }
 
 }  // namespace stdata

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tools/stdata/text.h"
+
 namespace stdata {
 
 // What makes a CSV record malformed.
@@ -104,7 +106,12 @@ class CsvReader {
     std::size_t line_ = 1;
 };
 
-// Appends a value as a CSV field: quoted only when it must be.
-void append_csv_value(std::string& line, std::string_view value);
+// Writes a value (code page 437 bytes) at `out` as a CSV field, as glyphs or as raw bytes, quoted
+// only when it must be: when it holds a comma or a quote, or in the raw form CR or LF. `out` has
+// room for csv_field_room(value.size()); returns the end of what was written.
+char* put_csv_value(char* out, std::string_view value, Encoding encoding);
+constexpr std::size_t csv_field_room(std::size_t bytes) {
+    return kMaxGlyphBytes * bytes + 2;
+}
 
 }  // namespace stdata

@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <ostream>
+#include <vector>
 
 #include "tools/stdata/columns.h"
 #include "tools/stdata/csv.h"
 #include "tools/stdata/messages.h"
+#include "tools/stdata/parse.h"
 #include "tools/stdata/stdata.h"
 
 namespace stdata {
@@ -16,18 +19,47 @@ namespace {
 
 constexpr std::string_view kColumnGap = "  ";
 
-// Appends a number in decimal.
-void append_number(std::string& out, std::uint32_t n) {
-    char digits[10];
-    const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
-    out.append(digits, end);
-}
+// One output line, made in a buffer of fixed room that serves every line of the file.
+class Line {
+  public:
+    explicit Line(std::size_t room) : buffer_(room + 1) {}  // and LF
+    void clear() { end_ = buffer_.data(); }
+    char*& end() { return end_; }
+    void put(std::string_view bytes) {
+        std::memcpy(end_, bytes.data(), bytes.size());
+        end_ += bytes.size();
+    }
+    void put(char c, std::size_t count = 1) {
+        std::memset(end_, c, count);
+        end_ += count;
+    }
+    void put_number(std::uint32_t n) { end_ = std::to_chars(end_, end_ + 10, n).ptr; }
+    // Ends the line (without its trailing spaces for the table) and writes it.
+    void write(std::ostream& out, bool trim) {
+        if (trim) {
+            while (end_ > buffer_.data() && end_[-1] == ' ') --end_;
+        }
+        *end_++ = '\n';
+        out.write(buffer_.data(), end_ - buffer_.data());
+    }
 
-// Ends a line in `line`: without its trailing spaces (table), then LF, and writes it.
-void put_line(std::ostream& out, std::string& line, bool trim) {
-    if (trim) line.erase(line.find_last_not_of(' ') + 1);
-    line += '\n';
-    out.write(line.data(), static_cast<std::streamsize>(line.size()));
+  private:
+    std::vector<char> buffer_;
+    char* end_ = buffer_.data();
+};
+
+// The room a table line of these fields needs: each cell at most kMaxGlyphBytes a byte, as
+// wide as its field or its name, and a gap.
+std::size_t table_room(const files::FileSpec& file_spec) {
+    std::size_t room = 0;
+    for (std::span<const files::Field> layout : files::record_layouts(file_spec)) {
+        std::size_t r = kRecordNumberColumn.size() + kColumnGap.size();
+        for (const files::Field& f : layout) {
+            r += kMaxGlyphBytes * std::max(f.width, f.name.size()) + kColumnGap.size();
+        }
+        room = std::max(room, r);
+    }
+    return room;
 }
 
 // Writes records as an aligned table: a header line whenever the record's fields differ from
@@ -39,7 +71,8 @@ class TableWriter {
         : spec_(file_spec),
           encoding_(encoding),
           out_(out),
-          relative_(file_spec.organization == files::Organization::Relative) {}
+          relative_(file_spec.organization == files::Organization::Relative),
+          line_(table_room(file_spec)) {}
 
     // One record, with its number for a relative file.
     void put(std::uint32_t number, std::span<const char> record) {
@@ -49,56 +82,62 @@ class TableWriter {
             line_.clear();
             if (relative_) cell(kRecordNumberColumn, kRecordNumberColumn.size(), Encoding::Bytes);
             for (const files::Field& f : fields) cell(f.name, f.width, Encoding::Bytes);
-            put_line(out_, line_, true);
+            line_.write(out_, true);
         }
         line_.clear();
         if (relative_) {
-            number_.clear();
-            append_number(number_, number);
-            cell(number_, kRecordNumberColumn.size(), Encoding::Bytes);
+            char* const start = line_.end();
+            line_.put_number(number);
+            const auto digits = static_cast<std::size_t>(line_.end() - start);
+            line_.put(' ', kRecordNumberColumn.size() - digits);
+            line_.put(kColumnGap);
         }
         for (const files::Field& f : fields) {
             const std::string_view stored(record.data() + f.offset, f.width);
             cell(stored, std::max(f.width, f.name.size()), encoding_);
         }
-        put_line(out_, line_, true);
+        line_.write(out_, true);
     }
 
   private:
     // Appends a cell of `width` characters and the gap after it.
     void cell(std::string_view bytes, std::size_t width, Encoding encoding) {
         if (encoding == Encoding::Utf8) {
-            append_glyphs(line_, bytes);
+            line_.end() = put_glyphs(line_.end(), bytes);
         } else {
             // The raw form keeps control characters off the table as '.'.
             for (char c : bytes) {
                 const auto u = static_cast<unsigned char>(c);
-                line_ += u < 0x20 || u == 0x7F ? '.' : c;
+                line_.put(u < 0x20 || u == 0x7F ? '.' : c);
             }
         }
-        line_.append(width > bytes.size() ? width - bytes.size() : 0, ' ');
-        line_.append(kColumnGap);
+        line_.put(' ', width > bytes.size() ? width - bytes.size() : 0);
+        line_.put(kColumnGap);
     }
 
     const files::FileSpec& spec_;
     Encoding encoding_;
     std::ostream& out_;
     bool relative_;
+    Line line_;
     std::span<const files::Field> header_fields_;
-    std::string line_;
-    std::string number_;
 };
 
 // Writes records as CSV lines under one header line of the file's columns.
 class CsvWriter {
   public:
     CsvWriter(const files::FileSpec& file_spec, Encoding encoding, std::ostream& out)
-        : spec_(file_spec), encoding_(encoding), out_(out), map_(file_spec) {
+        : spec_(file_spec),
+          encoding_(encoding),
+          out_(out),
+          map_(file_spec),
+          line_(csv_record_limit(file_spec)) {
+        line_.clear();
         for (std::size_t i = 0; i < map_.columns().size(); ++i) {
-            if (i > 0) line_ += ',';
-            append_csv_value(line_, map_.columns()[i]);
+            if (i > 0) line_.put(',');
+            line_.put(map_.columns()[i]);
         }
-        put_line(out_, line_, false);
+        line_.write(out_, false);
     }
 
     // One record, with its number for a relative file.
@@ -107,16 +146,14 @@ class CsvWriter {
             map_.fields_for(files::record_fields(spec_, record));
         line_.clear();
         for (std::size_t i = 0; i < fields.size(); ++i) {
-            if (i > 0) line_ += ',';
+            if (i > 0) line_.put(',');
             if (map_.columns()[i] == kRecordNumberColumn) {
-                append_number(line_, number);
+                line_.put_number(number);
             } else if (const files::Field* f = fields[i]) {
-                value_.clear();
-                append_value(value_, *f, record, encoding_);
-                append_csv_value(line_, value_);
+                line_.end() = put_csv_value(line_.end(), value_of(*f, record), encoding_);
             }
         }
-        put_line(out_, line_, false);
+        line_.write(out_, false);
     }
 
   private:
@@ -124,8 +161,7 @@ class CsvWriter {
     Encoding encoding_;
     std::ostream& out_;
     ColumnMap map_;
-    std::string line_;
-    std::string value_;
+    Line line_;
 };
 
 // Reads every record of the file in order and hands each to `writer`; a damaged record is

@@ -3,9 +3,11 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #include "platform/cp437.h"
 #include "platform/utf8.h"
+#include "tools/stdata/words.h"
 
 namespace stdata {
 
@@ -52,12 +54,33 @@ std::string byte_name(unsigned char b) {
 
 }  // namespace
 
-void append_glyphs(std::string& out, std::string_view bytes) {
+char* put_glyphs(char* out, std::string_view bytes) {
     const std::array<Glyph, 256>& table = glyphs();
-    for (char c : bytes) {
-        const Glyph& g = table[static_cast<unsigned char>(c)];
-        out.append(g.bytes, g.length);
+    // Printable ASCII is its own glyph: copied eight bytes at a time while it lasts.
+    while (bytes.size() >= 8 && eight_printable(word_at(bytes.data()))) {
+        std::memcpy(out, bytes.data(), 8);
+        out += 8;
+        bytes.remove_prefix(8);
     }
+    for (char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b - 0x20u < 0x5Fu) {  // printable ASCII is its own glyph
+            *out++ = c;
+            continue;
+        }
+        const Glyph& g = table[b];
+        out[0] = g.bytes[0];
+        out[1] = g.bytes[1];
+        out[2] = g.bytes[2];
+        out += g.length;
+    }
+    return out;
+}
+
+void append_glyphs(std::string& out, std::string_view bytes) {
+    const std::size_t at = out.size();
+    out.resize(at + kMaxGlyphBytes * bytes.size());
+    out.resize(static_cast<std::size_t>(put_glyphs(out.data() + at, bytes) - out.data()));
 }
 
 std::string shown(std::string_view bytes) {

@@ -17,6 +17,11 @@ enum class Encoding { Utf8, Bytes };
 // The glyph that stands for 0x00 in the tool's text (the screens show it as a blank).
 inline constexpr char32_t kNulGlyph = 0x2400;
 
+// The most UTF-8 bytes a glyph takes.
+inline constexpr std::size_t kMaxGlyphBytes = 3;
+// Writes the bytes as their glyphs in UTF-8 at `out`, which has room for kMaxGlyphBytes a byte;
+// returns the end of what was written.
+char* put_glyphs(char* out, std::string_view bytes);
 // Appends the bytes as their glyphs in UTF-8.
 void append_glyphs(std::string& out, std::string_view bytes);
 // The bytes in double quotes, each byte as its glyph: how a message shows data.
