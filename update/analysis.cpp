@@ -60,12 +60,17 @@ void analysis_update(Program& program, AnalysisWork& work) {
         program.ANALS_FILE.close();
         return;
     }
-    // However the entry ends, the field's nine digits are written back.
+    // However the entry ends, the field's nine digits are written back, if the record is still
+    // in the file as it was read.
+    const files::AnalysisRecord as_read = work.record;
     std::array<screen::Value, 1> value{{{std::string(work.record[files::ANL_BOY_VALUE])}}};
     program.screen.show(kAnalysisScreen, value);
     work.record.set(files::ANL_BOY_VALUE, value[0].text);
-    const files::FileStatus status = program.ANALS_FILE.rewrite(work.record.data());
-    if (!status.ok()) {
+    const files::FileStatus status =
+        program.ANALS_FILE.rewrite_if_unchanged(as_read.data(), work.record.data());
+    if (show_not_written(program, files::ANALS_DAT, work.record_number, status)) {
+        // Nothing was written.
+    } else if (!status.ok()) {
         show_file_failure(program, "REWRITE", files::ANALS_DAT, work.record_number, status);
     }
     program.ANALS_FILE.close();

@@ -5,7 +5,11 @@
 #include "update/frame.h"
 
 #include <array>
+#include <chrono>
+#include <initializer_list>
+#include <new>
 #include <string>
+#include <thread>
 
 #include "platform/dos.h"
 #include "update/analysis.h"
@@ -86,6 +90,18 @@ constexpr auto kFileFailureBox = boxed({
 });
 static_assert(rows_fill(kFileFailureBox, 8, 17, 14, 65));
 
+// A message of the program's own about the shared store: a title and three lines.
+constexpr auto kNoticeBox = boxed({
+    alnum(10, 16, kFailureWidth, 0),
+    alnum(12, 16, kFailureWidth, 1),
+    alnum(13, 16, kFailureWidth, 2),
+    alnum(14, 16, kFailureWidth, 3),
+    lit(16, 16, "Press "),
+    hi(16, 22, "ENTER"),
+    lit(16, 27, " to Continue."),
+});
+static_assert(rows_fill(kNoticeBox, 8, 17, 14, 65));
+
 // ---- The not-present screen of the presence test ----
 constexpr screen::Item kNotPresentScreen[] = {
     alnum(10, 20, 11, 0),  // PRESENCE-FILE-NAME
@@ -118,21 +134,39 @@ static_assert(fatal_columns_follow());
 // A line of 80 blanks, as the end and the fatal display write it.
 const std::string kBlankLine(80, ' ');
 
-// ---- The master files of the keyed updates: the file, its key file and start-up key range,
-// and its two fatal errors ----
+// A line of text at the inside width of the message boxes.
+std::string box_line(std::string text) {
+    text.resize(kFailureWidth, ' ');
+    return text;
+}
+
+// ---- The master files of the keyed updates: the file, its key file, its control file with
+// the start-up key range read from it, what the lookups keep of the key file, and its two
+// fatal errors ----
 struct Master {
     const files::FileSpec* spec;
     files::RecordFile Program::*file;
     files::RecordFile Program::*key_file;
+    files::RecordFile Program::*control_file;
+    const files::Field* first_rec;
+    const files::Field* end_rec;
     KeyRange Program::*keys;
+    files::FileIdentity Program::*control;
+    KeyCache Program::*cache;
     FatalError read_error;
     FatalError rewrite_error;
+    // The trio's files, as the message of a replaced trio names them.
+    std::string_view trio_names;
 };
 constexpr Master kMasters[] = {
-    {&files::VEND_DAT, &Program::VENDOR_FILE, &Program::VENKEY_FILE, &Program::vendor_keys,
-     FatalError::VendorRead, FatalError::VendorRewrite},
-    {&files::INVEN_DAT, &Program::INVEN_FILE, &Program::INVKEY_FILE, &Program::inventory_keys,
-     FatalError::InventoryRead, FatalError::InventoryRewrite},
+    {&files::VEND_DAT, &Program::VENDOR_FILE, &Program::VENKEY_FILE, &Program::VCTRL_FILE,
+     &files::VCTL_FIRST_REC, &files::VCTL_END_REC, &Program::vendor_keys, &Program::vendor_control,
+     &Program::vendor_key_cache, FatalError::VendorRead, FatalError::VendorRewrite,
+     "VEND.DAT, VENKEY.DAT or VCTRL.DAT"},
+    {&files::INVEN_DAT, &Program::INVEN_FILE, &Program::INVKEY_FILE, &Program::ICTRL_FILE,
+     &files::ICTL_FIRST_REC, &files::ICTL_END_REC, &Program::inventory_keys,
+     &Program::inventory_control, &Program::inventory_key_cache, FatalError::InventoryRead,
+     FatalError::InventoryRewrite, "INVEN.DAT, INVKEY.DAT or ICTRL.DAT"},
 };
 
 // The row of a master file in kMasters.
@@ -184,15 +218,54 @@ void close_all(Program& p) {
     }
 }
 
-// Reads the first record of a control file (opened for input) into a key range and closes
-// the file. A read that fails leaves the range empty.
-template <typename ControlRecord>
-KeyRange read_control(files::RecordFile& file, const files::Field& first, const files::Field& end) {
-    ControlRecord record;
+// Reads the first record of a master file's control file (opened for input) into its key range
+// and closes the file; the control file's identity is kept for the checks before a rewrite. A
+// read that fails leaves the range empty.
+void read_control(Program& p, const Master& m) {
+    static_assert(files::VCTRL_DAT.record_length == files::ICTRL_DAT.record_length);
+    files::RecordFile& file = p.*m.control_file;
+    files::VendorControlRecord record;
     KeyRange range;
-    if (file.read_next(record.data()).ok()) range = control_key_range(record[first], record[end]);
+    p.*m.control = file.identity();
+    if (file.read_next(record.data()).ok()) {
+        range = control_key_range(record[*m.first_rec], record[*m.end_rec]);
+    }
     file.close();
-    return range;
+    p.*m.keys = range;
+}
+
+// Takes the update program's "in use" locks of the files held open for the run, so that no
+// other program of the suite replaces them meanwhile. They are taken as a set, none waited
+// for while another is held: when one is refused (a replacement is under way), those taken
+// are given up and the set is tried again after a pause, for about a second. A file that the
+// name no longer points at once it is locked (the replacement has put a new one there) is
+// opened again. After that the program goes on with the locks it could take: the check before
+// each rewrite still sees a file replaced under it.
+void hold_in_use(std::initializer_list<files::RecordFile*> held) {
+    const auto deadline = std::chrono::steady_clock::now() + files::kLockRetryTime;
+    for (;;) {
+        bool all = true;
+        for (files::RecordFile* file : held) {
+            if (!file->is_open()) continue;
+            if (!file->lock_in_use(files::LockWait::Fail).ok()) {
+                all = false;
+                break;
+            }
+            if (!file->file_at_path()) {
+                file->close();
+                file->open(files::OpenMode::InputOutput);
+                all = false;
+                break;
+            }
+        }
+        if (all) return;
+        for (files::RecordFile* file : held) file->unlock_in_use();
+        if (std::chrono::steady_clock::now() >= deadline) break;
+        std::this_thread::sleep_for(files::kLockRetryPause);
+    }
+    for (files::RecordFile* file : held) {
+        if (file->is_open()) file->lock_in_use(files::LockWait::Fail);
+    }
 }
 
 // Start-up: the date, the four files held open for the run, the two key ranges.
@@ -203,12 +276,34 @@ void start_up(Program& p, const RunOptions& options) {
     p.VENKEY_FILE.open(files::OpenMode::InputOutput);
     p.INVEN_FILE.open(files::OpenMode::InputOutput);
     p.VENDOR_FILE.open(files::OpenMode::InputOutput);
+    hold_in_use({&p.INVKEY_FILE, &p.VENKEY_FILE, &p.INVEN_FILE, &p.VENDOR_FILE});
     p.VCTRL_FILE.open(files::OpenMode::Input);
     p.ICTRL_FILE.open(files::OpenMode::Input);
-    p.vendor_keys = read_control<files::VendorControlRecord>(p.VCTRL_FILE, files::VCTL_FIRST_REC,
-                                                             files::VCTL_END_REC);
-    p.inventory_keys = read_control<files::InventoryControlRecord>(
-        p.ICTRL_FILE, files::ICTL_FIRST_REC, files::ICTL_END_REC);
+    read_control(p, kMasters[static_cast<int>(MasterFile::Vendor)]);
+    read_control(p, kMasters[static_cast<int>(MasterFile::Inventory)]);
+}
+
+// True when the master file, its key file and its control file are still the files at their
+// names: none was replaced since they were opened.
+bool trio_in_place(Program& p, const Master& m) {
+    return (p.*m.file).file_at_path() && (p.*m.key_file).file_at_path() &&
+           files::identity_at((p.*m.control_file).path()) == p.*m.control;
+}
+
+// Opens the master file, its key file and its control file again at their names, as at
+// start-up: the first two for input-output with their in-use locks, the control record read
+// again for the key range.
+void reopen_trio(Program& p, const Master& m) {
+    files::RecordFile& key_file = p.*m.key_file;
+    files::RecordFile& file = p.*m.file;
+    key_file.close();
+    file.close();
+    key_file.open(files::OpenMode::InputOutput);
+    file.open(files::OpenMode::InputOutput);
+    hold_in_use({&key_file, &file});
+    (p.*m.cache).clear();
+    (p.*m.control_file).open(files::OpenMode::Input);
+    read_control(p, m);
 }
 
 // The end (choice E): the four files closed in order, the closing text.
@@ -339,6 +434,15 @@ int run(pc::Console& console, const RunOptions& options) {
         // The fatal file-error display has been shown.
     } catch (const screen::InputEnded&) {
         // No more keys can come: end without a further screen.
+    } catch (const std::bad_alloc&) {
+        // Memory ran out: the files are closed and the program ends, with a last word in the
+        // place of the fatal display, as far as memory allows it.
+        try {
+            program.screen.clear();
+            program.screen.text(2, 10, "NOT ENOUGH MEMORY - THE PROGRAM ENDS");
+            program.screen.text(4, 1, kBlankLine);
+        } catch (const std::bad_alloc&) {
+        }
     }
     close_all(program);
     console.flush();
@@ -381,6 +485,51 @@ void show_file_failure(Program& p, std::string_view operation, const files::File
     p.screen.enter_wait();
 }
 
+// The message box of the program's own on the shared store: a title and three lines of
+// text, waiting for ENTER.
+void show_notice(Program& p, std::string title, std::string line1, std::string line2,
+                 std::string line3) {
+    const screen::Value values[] = {{box_line(std::move(title))},
+                                    {box_line(std::move(line1))},
+                                    {box_line(std::move(line2))},
+                                    {box_line(std::move(line3))}};
+    p.screen.display(kNoticeBox, values);
+    p.screen.enter_wait();
+}
+
+// "VEND.DAT, record number 000012," or "POSPAR.DAT".
+std::string file_and_record(const files::FileSpec& file, std::uint32_t record_number) {
+    std::string text(file.file_name);
+    if (record_number > 0) text += ", record number " + files::six_digits(record_number) + ",";
+    return text;
+}
+
+bool show_not_written(Program& p, const files::FileSpec& file, std::uint32_t record_number,
+                      files::FileStatus status) {
+    const std::string what = file_and_record(file, record_number);
+    if (status == files::status::kRecordChanged) {
+        if (record_number == 0) {
+            show_notice(p, "FILE CHANGED AT ANOTHER TERMINAL", what + " was changed at another",
+                        "terminal after this update read it. This", "change was not written.");
+        } else {
+            show_notice(p, "RECORD CHANGED AT ANOTHER TERMINAL", what + " was changed at",
+                        "another terminal after it was read for this",
+                        "screen. This change was not written.");
+        }
+    } else if (status == files::status::kFileReplaced) {
+        show_notice(p, "FILE REPLACED BY ANOTHER PROGRAM",
+                    std::string(file.file_name) + " was replaced by another program",
+                    "after it was read. This change was not", "written.");
+    } else if (status == files::status::kRecordLocked || status == files::status::kFileInUse) {
+        show_notice(p, "FILE IN USE BY ANOTHER PROGRAM", what + " is in use by",
+                    "another program. This change was not written;",
+                    "try again when the other program has ended.");
+    } else {
+        return false;
+    }
+    return true;
+}
+
 // R or r returns (the field back to N), N or n looks up, anything else is refused.
 RequestChoice request_choice(Program& p, char& flag) {
     if (is_return(flag)) {
@@ -397,8 +546,9 @@ SearchResult search_keys(Program& p, MasterFile master, std::span<char> current_
                          SearchBounds& bounds, std::string_view key) {
     const Master& m = master_of(master);
     const KeyRange& keys = p.*m.keys;
-    const SearchResult result = key_file_search(p.*m.key_file, current_entry, key.size(), bounds,
-                                                SearchBounds{keys.low, keys.high}, key);
+    const SearchResult result =
+        key_file_search(p.*m.key_file, current_entry, key.size(), bounds,
+                        SearchBounds{keys.low, keys.high}, key, &(p.*m.cache));
     if (result.invalid_key_read) p.screen.clear();
     return result;
 }
@@ -422,13 +572,25 @@ bool read_master(Program& p, MasterFile master, std::string_view recno, std::uin
     return true;
 }
 
-// The whole master record written back: fatal on 2x, the failure box on another failure.
-void rewrite_master(Program& p, MasterFile master, std::uint32_t number,
-                    std::span<const char> record) {
+// The whole master record written back if the trio is in place and the record is as read:
+// fatal on 2x, a message of the program's own when another program came between, the failure
+// box on another failure.
+Rewrite rewrite_master(Program& p, MasterFile master, std::uint32_t number,
+                       std::span<const char> as_read, std::span<const char> record) {
     const Master& m = master_of(master);
-    const files::FileStatus status = (p.*m.file).rewrite(number, record);
+    files::FileStatus status = files::status::kFileReplaced;
+    if (trio_in_place(p, m)) status = (p.*m.file).rewrite_if_unchanged(number, as_read, record);
+    if (status == files::status::kFileReplaced) {
+        show_notice(p, "FILES REPLACED BY ANOTHER PROGRAM", std::string(m.trio_names),
+                    "was replaced by another program. This change",
+                    "was not written; the files are read again.");
+        reopen_trio(p, m);
+        return Rewrite::FilesReplaced;
+    }
     if (status.first() == '2') fatal_file_error(p, m.rewrite_error);
+    if (show_not_written(p, *m.spec, number, status)) return Rewrite::NotWritten;
     if (status.first() != '0') show_file_failure(p, "REWRITE", *m.spec, number, status);
+    return Rewrite::Done;
 }
 
 }  // namespace stupdt

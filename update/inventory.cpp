@@ -214,9 +214,11 @@ bool accept_update_screen(Program& program, InventoryWork& work,
     }
 }
 
-// Shows the item read on the update screen and rewrites it whole with the reorder flag
-// recomputed. Returns false when the user leaves by R on the update screen.
-bool show_and_rewrite(Program& program, InventoryWork& work) {
+// Shows the item read (`as_read`) on the update screen and rewrites it whole with the reorder
+// flag recomputed. Returns false when the user leaves by R on the update screen, and when
+// another program replaced the inventory files meanwhile (back to the UPDATE MENU).
+bool show_and_rewrite(Program& program, InventoryWork& work,
+                      const files::InventoryRecord& as_read) {
     files::InventoryRecord& rec = work.record;
 
     std::array<screen::Value, kUpdateFields> values;
@@ -262,13 +264,17 @@ bool show_and_rewrite(Program& program, InventoryWork& work) {
     rec.set(files::INV_CONSIGNMENT, values[kUpdConsignment].text);
     rec.bytes[files::INV_REORDER_FLAG.offset] = files::reorder_flag(rec.data());
 
-    rewrite_master(program, MasterFile::Inventory, work.INV_RECNO, rec.data());
+    const Rewrite rewrite =
+        rewrite_master(program, MasterFile::Inventory, work.INV_RECNO, as_read.data(), rec.data());
 
-    work.INV_REQ_CAT = std::string(4, ' ');
-    work.INV_REQ_GRP = std::string(4, ' ');
-    work.INV_REQ_ELEMENT = std::string(8, ' ');
+    // A change that was not written leaves the number typed, to look the item up again.
+    if (rewrite == Rewrite::Done) {
+        work.INV_REQ_CAT = std::string(4, ' ');
+        work.INV_REQ_GRP = std::string(4, ' ');
+        work.INV_REQ_ELEMENT = std::string(8, ' ');
+    }
     work.INV_RETURN_FLAG = 'N';
-    return true;
+    return rewrite != Rewrite::FilesReplaced;
 }
 
 // Looks the requested item up in INVKEY.DAT and, when found, reads, shows and rewrites it.
@@ -289,7 +295,7 @@ bool look_up_and_update(Program& program, InventoryWork& work) {
         return true;
     }
     work.record = read;
-    return show_and_rewrite(program, work);
+    return show_and_rewrite(program, work, read);
 }
 
 // A request field's text at exactly its width.

@@ -2,7 +2,9 @@
 // parameter screen and the company screen, and saves the seven records as a whole new file.
 #include "update/parameter.h"
 
-#include <vector>
+#include <cstdint>
+#include <span>
+#include <string_view>
 
 #include "update/layout_check.h"
 #include "update/program.h"
@@ -163,40 +165,85 @@ void show_invalid_entry(Program& program) {
     program.screen.enter_wait();
 }
 
-// Reads POSPAR.DAT from its first record into the held copies. Returns false when the file
-// ended before a type 7 record (the file is then saved at once, with no screen shown).
-bool read_parameters(Program& program, ParameterWork& work) {
+// Reads POSPAR.DAT from its first record as the parameter update does: records in order until
+// the type 7 record, a record of another type (read but not kept), a failed read or the end of
+// the file. Each record of type 1 to 7 goes to `take`. Gives the status that ended the
+// reading (00 after a record that stops it) and, in `digest`, a digest (FNV-1a) of every
+// record read, in order: the save compares the file with what the screens were filled from.
+template <typename Take>
+files::FileStatus read_parameter_records(files::RecordFile& file, std::uint64_t& digest,
+                                         Take take) {
+    digest = 14695981039346656037u;
     for (;;) {
         files::ParameterRecord record;
-        const files::FileStatus status = program.POSPAR_FILE.read_next(record.data());
-        if (status.first() == '1') return false;
+        const files::FileStatus status = file.read_next(record.data());
         // A missing or unreadable file shows the held copies.
-        if (status.first() != '0') return true;
-        const char type = record.bytes[0];
-        if (type < '1' || type > '7') return true;  // not a parameter record: not kept
-        files::ParameterRecord& held = work.of_type(type - '0');
-        held = record;
-        if (type >= '2' && type <= '5') {
-            for (std::size_t i = kQuarterKept; i < held.bytes.size(); ++i) held.bytes[i] = ' ';
+        if (!status.ok()) return status;
+        for (const char c : record.bytes) {
+            digest = (digest ^ static_cast<unsigned char>(c)) * 1099511628211u;
         }
-        if (type == '7') return true;
+        const char type = record.bytes[0];
+        if (type < '1' || type > '7') return status;  // not a parameter record: not kept
+        take(record);
+        if (type == '7') return status;
     }
 }
 
-// Writes the seven held copies, types 1 to 7, as the new POSPAR.DAT. The old file is replaced
-// only once the new one is complete, so it is never left empty or half written; a failure is
-// shown with the file and its status, and the old file stays as it was.
+// Reads POSPAR.DAT from its first record into the held copies. Returns false when the file
+// ended before a type 7 record (the file is then saved at once, with no screen shown).
+bool read_parameters(Program& program, ParameterWork& work) {
+    work.read_end = read_parameter_records(
+        program.POSPAR_FILE, work.read_digest, [&](const files::ParameterRecord& record) {
+            const char type = record.bytes[0];
+            files::ParameterRecord& held = work.of_type(type - '0');
+            held = record;
+            if (type >= '2' && type <= '5') {
+                for (std::size_t i = kQuarterKept; i < held.bytes.size(); ++i) held.bytes[i] = ' ';
+            }
+        });
+    return work.read_end.first() != '1';
+}
+
+// Writes the seven held copies, types 1 to 7, as the new POSPAR.DAT, under the file's
+// exclusive lock. The old file is replaced only once the new one is complete, so it is never
+// left empty or half written. If another program changed the file since this update read it,
+// or has it in use, nothing is written and a message box says so; any other failure is shown
+// with the file and its status, and the old file stays as it was.
 void save_parameters(Program& program, const ParameterWork& work) {
     program.POSPAR_FILE.close();
-    std::vector<std::string> records;
-    records.reserve(kParameterTypes);
+    const files::FileSpec& spec = files::POSPAR_DAT;
     for (const files::ParameterRecord& held : work.held) {
-        records.emplace_back(held.bytes.data(), held.bytes.size());
+        if (files::line_record_refused(held.data())) {
+            show_file_failure(program, "SAVE", spec, 0, files::status::kRecordRefused);
+            return;
+        }
     }
-    const files::FileStatus status =
-        files::replace_file(program.POSPAR_FILE.path(), files::POSPAR_DAT.organization,
-                            files::POSPAR_DAT.record_length, records);
-    if (!status.ok()) show_file_failure(program, "SAVE", files::POSPAR_DAT, 0, status);
+    files::Replacement replacement;
+    const files::FileStatus begun =
+        replacement.begin(program.POSPAR_FILE.path(), files::LockWait::Retry);
+    if (show_not_written(program, spec, 0, begun)) return;
+    if (!begun.ok()) {
+        show_file_failure(program, "SAVE", spec, 0, begun);
+        return;
+    }
+    // The file as it is now, read as the update read it.
+    files::RecordFile now = files::make_record_file(spec, program.POSPAR_FILE.path());
+    if (replacement.had_file()) now.open_descriptor(replacement.current_descriptor());
+    std::uint64_t digest = 0;
+    const files::FileStatus end =
+        read_parameter_records(now, digest, [](const files::ParameterRecord&) {});
+    if (digest != work.read_digest || end != work.read_end) {
+        replacement.abort();
+        show_not_written(program, spec, 0, files::status::kRecordChanged);
+        return;
+    }
+    constexpr std::string_view kLineEnd = "\r\n";
+    for (const files::ParameterRecord& held : work.held) {
+        replacement.append(held.data());
+        replacement.append(kLineEnd);
+    }
+    const files::FileStatus status = replacement.commit();
+    if (!status.ok()) show_file_failure(program, "SAVE", spec, 0, status);
 }
 
 // The two date fields of quarter q (0..3) and the record type that holds them.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,10 @@ struct ParameterWork {
     char PAR_ENTER_FLAG = 'N';
     char PAR_CO_RETURN_FLAG = 'N';
     char PAR_CO_ENTER_FLAG = 'N';
+    // What the last reading of POSPAR.DAT found, for the save to compare the file with: a
+    // digest of the records read, in order, and the status that ended the reading.
+    std::uint64_t read_digest = 0;
+    files::FileStatus read_end;
 
     // The held copy of a record type (1..7).
     files::ParameterRecord& of_type(int type) { return held[static_cast<std::size_t>(type - 1)]; }

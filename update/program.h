@@ -48,6 +48,14 @@ struct Program {
     // Start-up copies of the key ranges, from VCTRL.DAT and ICTRL.DAT.
     KeyRange vendor_keys;
     KeyRange inventory_keys;
+    // The control files as they were read for those ranges: before a rewrite the program
+    // checks that VCTRL.DAT and ICTRL.DAT are still those files (with the master and key
+    // files it holds open).
+    files::FileIdentity vendor_control;
+    files::FileIdentity inventory_control;
+    // What the lookups keep of VENKEY.DAT and INVKEY.DAT between them.
+    KeyCache vendor_key_cache;
+    KeyCache inventory_key_cache;
 };
 
 // True when a one-character return field holds R or r: back to the UPDATE MENU.
@@ -73,6 +81,14 @@ struct ProgramEnd {};
 // (0 for none) and the status, waiting for ENTER. The caller then goes on.
 void show_file_failure(Program& program, std::string_view operation, const files::FileSpec& file,
                        std::uint32_t record_number, files::FileStatus status);
+
+// A change that was not written because of another program sharing the store, as the rewrite's
+// status tells: 91 the record (or, for record number 0, the file) was changed at another
+// terminal since it was read; 92 the file was replaced by another program; 51 or 61 another
+// program has it locked. A message box of the program's own says which and that this change
+// was not written, waiting for ENTER; true when it was shown (false for any other status).
+bool show_not_written(Program& program, const files::FileSpec& file, std::uint32_t record_number,
+                      files::FileStatus status);
 
 // ---- Message boxes ----
 
@@ -112,9 +128,22 @@ SearchResult search_keys(Program& program, MasterFile master, std::span<char> cu
 bool read_master(Program& program, MasterFile master, std::string_view recno, std::uint32_t& number,
                  std::span<char> record);
 
-// Rewrites master record `number` from `record`, all of it. A status beginning with "2" is
-// fatal; another failure shows the failure box, after which the update goes on.
-void rewrite_master(Program& program, MasterFile master, std::uint32_t number,
-                    std::span<const char> record);
+// What became of a rewrite of a master record.
+enum class Rewrite {
+    Done,           // written (or failed with the failure box, as after a rewrite)
+    NotWritten,     // changed at another terminal, or locked: the message box was shown
+    FilesReplaced,  // a file of the trio was replaced: message shown, the trio opened again
+};
+
+// Rewrites master record `number` from `record`, all of it, if it still holds `as_read`, the
+// record read for the update screen. Before that, the master file, its key file and its
+// control file must still be the files at their names: if any was replaced by another
+// program, nothing is written, a message box says so, the three are opened again at their
+// names and the control record read again for the key range (FilesReplaced: the caller goes
+// back to the UPDATE MENU). A record changed at another terminal, or locked by another
+// program, is not written and a message box says so (NotWritten). A status beginning with "2"
+// is fatal; another failure shows the failure box, after which the update goes on (Done).
+Rewrite rewrite_master(Program& program, MasterFile master, std::uint32_t number,
+                       std::span<const char> as_read, std::span<const char> record);
 
 }  // namespace stupdt

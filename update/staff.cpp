@@ -93,9 +93,12 @@ void show_not_found(Program& program, const StaffWork& work) {
 }
 
 // Shows the record found on the update screen and rewrites it with the names entered; the
-// personal ID, the figures and the filler go back as they were read.
-void update_staff(Program& program, StaffWork& work) {
+// personal ID, the figures and the filler go back as they were read. The record is written
+// only if it is still in the file as it was read; false when another program came between
+// (a message box has said so).
+bool update_staff(Program& program, StaffWork& work) {
     files::StaffRecord& rec = work.record;
+    const files::StaffRecord as_read = rec;
     work.first_name = rec[files::STF_FIRST_NAME];
     work.last_name = rec[files::STF_LAST_NAME];
 
@@ -111,10 +114,13 @@ void update_staff(Program& program, StaffWork& work) {
 
     rec.set(files::STF_FIRST_NAME, work.first_name);
     rec.set(files::STF_LAST_NAME, work.last_name);
-    const files::FileStatus status = program.STAFF_FILE.rewrite(rec.data());
+    const files::FileStatus status =
+        program.STAFF_FILE.rewrite_if_unchanged(as_read.data(), rec.data());
+    if (show_not_written(program, files::STAFF_DAT, work.record_number, status)) return false;
     if (!status.ok()) {
         show_file_failure(program, "REWRITE", files::STAFF_DAT, work.record_number, status);
     }
+    return true;
 }
 
 }  // namespace
@@ -140,8 +146,9 @@ void staff_update(Program& program, StaffWork& work) {
             show_not_found(program, work);
             continue;
         }
-        update_staff(program, work);
-        work.STF_REQ_ID = "000";
+        const std::string asked = work.STF_REQ_ID;
+        // A change that was not written leaves the ID asked for, to look it up again.
+        work.STF_REQ_ID = update_staff(program, work) ? "000" : asked;
         work.first_name.assign(files::STF_FIRST_NAME.width, ' ');
         work.last_name.assign(files::STF_LAST_NAME.width, ' ');
         program.STAFF_FILE.close();

@@ -113,9 +113,10 @@ std::string zip_shown(std::string_view stored) {
     return std::string(stored);
 }
 
-// Shows the vendor record read on the update screen and rewrites it whole. Returns false
-// when the user leaves by R on the update screen (back to the UPDATE MENU).
-bool show_and_rewrite(Program& program, VendorWork& work) {
+// Shows the vendor record read (`as_read`) on the update screen and rewrites it whole.
+// Returns false when the user leaves by R on the update screen, and when another program
+// replaced the vendor files meanwhile (back to the UPDATE MENU).
+bool show_and_rewrite(Program& program, VendorWork& work, const files::VendorRecord& as_read) {
     files::VendorRecord& rec = work.record;
 
     std::array<screen::Value, kUpdateFields> values;
@@ -144,11 +145,13 @@ bool show_and_rewrite(Program& program, VendorWork& work) {
     const screen::Value& zip = values[kUpdZip];
     rec.set(files::VEND_ZIP, zip.typed ? files::key_digits(zip.text) : zip.text);
     rec.set(files::VEND_PHONE, values[kUpdPhone].text);
-    rewrite_master(program, MasterFile::Vendor, work.VEND_RECNO, rec.data());
+    const Rewrite rewrite =
+        rewrite_master(program, MasterFile::Vendor, work.VEND_RECNO, as_read.data(), rec.data());
 
-    work.VEND_REQ_NUMBER = std::string(kCodeWidth, ' ');
+    // A change that was not written leaves the number typed, to look the vendor up again.
+    if (rewrite == Rewrite::Done) work.VEND_REQ_NUMBER = std::string(kCodeWidth, ' ');
     work.VEND_RETURN_FLAG = 'N';
-    return true;
+    return rewrite != Rewrite::FilesReplaced;
 }
 
 // Looks the requested vendor up in VENKEY.DAT and, when found, reads, shows and rewrites it.
@@ -167,7 +170,7 @@ bool look_up_and_update(Program& program, VendorWork& work) {
         return true;
     }
     work.record = read;
-    return show_and_rewrite(program, work);
+    return show_and_rewrite(program, work, read);
 }
 
 }  // namespace

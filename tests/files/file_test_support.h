@@ -9,10 +9,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "tests/support/child.h"
 #include "update/files/file_status.h"
@@ -27,6 +30,16 @@ inline std::span<const char> bytes(const std::string& s) {
 // A status as its two characters, for readable comparisons.
 inline std::string code(files::FileStatus s) {
     return s.str();
+}
+
+// The names in a directory, sorted.
+inline std::vector<std::string> entries(const std::filesystem::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) {
+        names.push_back(e.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 // Runs `body` in a forked child and returns the text it returned, or a note saying how the

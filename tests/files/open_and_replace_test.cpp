@@ -21,19 +21,10 @@ using files::Organization;
 using files::RecordFile;
 using filetest::bytes;
 using filetest::code;
+using filetest::entries;
 using filetest::in_child;
 
 constexpr std::size_t kLength = 10;
-
-// The names in a directory.
-std::vector<std::string> entries(const std::filesystem::path& dir) {
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir)) {
-        names.push_back(e.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 // Writes the records in order; their statuses one after another.
 std::string write_each(RecordFile& f, const std::vector<std::string>& records) {

@@ -1,6 +1,7 @@
 // Running a piece of a test in a forked child: as the unprivileged user "nobody" (the tests
-// run as root, who writes through permission bits) or under a file size limit (a full disk),
-// and reading back what it reported.
+// run as root, who writes through permission bits), under a file size limit (a full disk) or
+// a bound on time (a hang ends the child, not the test run), and reading back what it
+// reported.
 #pragma once
 
 #include <grp.h>
@@ -25,6 +26,9 @@ struct ChildResult {
 struct ChildSetup {
     long file_size_limit = -1;  // RLIMIT_FSIZE in bytes, SIGXFSZ ignored; -1 for none
     bool unprivileged = false;  // drop to uid/gid 65534 ("nobody")
+    // Seconds the child may run before SIGALRM ends it (a call that blocks for ever, such as
+    // the open of a FIFO, then fails the test instead of hanging it); 0 for no bound.
+    unsigned time_limit_seconds = 0;
 };
 
 // In a child: becomes the unprivileged user "nobody" (65534), so that permission bits apply.
@@ -43,6 +47,10 @@ inline ChildResult in_child(const std::function<std::string()>& body, ChildSetup
     if (pid < 0) return {};
     if (pid == 0) {
         ::close(fds[0]);
+        if (setup.time_limit_seconds > 0) {
+            ::signal(SIGALRM, SIG_DFL);
+            ::alarm(setup.time_limit_seconds);
+        }
         if (setup.unprivileged && !become_nobody()) _exit(90);
         if (setup.file_size_limit >= 0) {
             ::signal(SIGXFSZ, SIG_IGN);

@@ -19,6 +19,9 @@ FileStatus open_failure(int err, OpenMode mode) {
         case EROFS:
         case EISDIR:
         case ETXTBSY:
+        // A FIFO without a reader, a socket or a device without its driver: not a data file.
+        case ENXIO:
+        case ENODEV:
             return status::kNoPermission;
         default:
             return status::kPermanentError;
