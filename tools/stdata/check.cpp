@@ -8,7 +8,6 @@
 #include <sys/stat.h>
 
 #include <array>
-#include <cerrno>
 #include <cstdint>
 #include <optional>
 #include <ostream>
@@ -115,14 +114,18 @@ class Progress {
     std::uint64_t total_;
 };
 
-// The records a file of this size holds at most (slots of a relative file).
-std::uint64_t estimated_records(const std::string& path, const files::FileSpec& file_spec) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return 0;
+// The size of an open file in bytes (0 when it cannot be told).
+off_t size_of(const files::RecordFile& file) {
+    files::FileStamp stamp;
+    return file.stamp(stamp) ? stamp.size : 0;
+}
+
+// The records an open file of its size holds at most (slots of a relative file).
+std::uint64_t estimated_records(const files::RecordFile& file, const files::FileSpec& file_spec) {
     const std::size_t per =
         file_spec.record_length +
         (file_spec.organization == files::Organization::RecordSequential ? 0 : 2);
-    return static_cast<std::uint64_t>(st.st_size) / per;
+    return static_cast<std::uint64_t>(size_of(file)) / per;
 }
 
 // Where a pass over a relative file stopped because a read failed without moving on.
@@ -141,38 +144,13 @@ std::optional<Stop> read_slots(files::RecordFile& file, std::span<char> record, 
     std::uint64_t done = 0;
     for (;;) {
         const std::uint32_t before = file.last_record_number();
-        errno = 0;
         const files::FileStatus st = file.read_next(record);
         if (st.first() == '1') return std::nullopt;
         const std::uint32_t n = file.last_record_number();
         progress.step(++done);
-        if (n == before) return Stop{n + 1, st, errno};
+        if (n == before) return Stop{n + 1, st, file.error()};
         each(n, st);
     }
-}
-
-// True when the `n` characters at `p` are all digits; eight at a time, for the passes read
-// millions of fields.
-bool all_digits_at(const char* p, std::size_t n) {
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        if (!eight_digits(word_at(p + i))) return false;
-    }
-    for (; i < n; ++i) {
-        if (static_cast<unsigned char>(p[i]) - unsigned{'0'} > 9) return false;
-    }
-    return true;
-}
-
-// The value of the `n` characters at `p` (at most 19) when they are all digits.
-bool digits_at(const char* p, std::size_t n, std::uint64_t& value) {
-    if (!all_digits_at(p, n)) return false;
-    std::uint64_t v = 0;
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) v = v * 100'000'000 + eight_digits_value(word_at(p + i));
-    for (; i < n; ++i) v = v * 10 + static_cast<std::uint64_t>(p[i] - '0');
-    value = v;
-    return true;
 }
 
 // The fields of a layout whose non-digits are only a note: every digit field except those that
@@ -249,19 +227,21 @@ class StoreCheck {
                std::ostream& err, bool live)
         : dir_(dir), new_files_(new_files), report_(report), err_(err), live_(live) {}
 
-    // The path a store file is read from.
-    std::string path(const files::FileSpec& file_spec) const {
-        for (const NewFile& f : new_files_) {
-            if (f.file_spec == &file_spec) return f.path;
-        }
-        return dir_ + "/" + std::string(file_spec.file_name);
+    // The record file of a store file, not yet open.
+    files::RecordFile file_of(const files::FileSpec& file_spec) const {
+        return files::make_record_file(file_spec, dir_ + "/" + std::string(file_spec.file_name));
     }
 
-    // Opens a store file for input; a missing or unopenable file is reported.
+    // Opens a store file for input (an import's new file on its descriptor); a missing or
+    // unopenable file is reported.
     bool open(files::RecordFile& file, const files::FileSpec& file_spec, FileSet depends,
               bool missing_is_note = false) {
-        errno = 0;
-        const files::FileStatus st = file.open(files::OpenMode::Input);
+        const NewFile* new_file = nullptr;
+        for (const NewFile& f : new_files_) {
+            if (f.file_spec == &file_spec) new_file = &f;
+        }
+        const files::FileStatus st = new_file ? file.open_descriptor(new_file->descriptor)
+                                              : file.open(files::OpenMode::Input);
         if (st.ok()) return true;
         if (st == files::status::kFileMissing && missing_is_note) {
             report_.note(depends, file_spec.file_name, 0, "",
@@ -269,8 +249,7 @@ class StoreCheck {
                          "and writes the file at its first save");
             return false;
         }
-        report_.error(depends, file_spec.file_name, 0, "",
-                      open_failure_text(path(file_spec), st, errno));
+        report_.error(depends, file_spec.file_name, 0, "", open_failure_text(st, file.error()));
         return false;
     }
 
@@ -282,10 +261,9 @@ class StoreCheck {
     std::optional<Range> control_range(const files::FileSpec& file_spec, const files::Field& first,
                                        const files::Field& end) {
         const FileSet me = file_bit(file_spec);
-        files::RecordFile file = files::make_record_file(file_spec, path(file_spec));
+        files::RecordFile file = file_of(file_spec);
         if (!open(file, file_spec, me)) return std::nullopt;
         files::Record<12> record;
-        errno = 0;
         const files::FileStatus st = file.read_next(record.data());
         if (st.first() == '1') {
             report_.error(me, file_spec.file_name, 1, "",
@@ -295,7 +273,7 @@ class StoreCheck {
         if (!st.ok()) {
             report_.error(
                 me, file_spec.file_name, 1, "",
-                "cannot be read: " + read_failure_words(st, errno, file_spec.organization) +
+                "cannot be read: " + read_failure_words(st, file.error(), file_spec.organization) +
                     " (status " + st.str() + ")");
             return std::nullopt;
         }
@@ -350,8 +328,8 @@ class StoreCheck {
         const Bits b{file_bit(k.control), file_bit(k.key), file_bit(k.master)};
         if (!report_.shows(b.all())) return;
         const std::optional<Range> range = control_range(k.control, k.first, k.end);
-        files::RecordFile key = files::make_record_file(k.key, path(k.key));
-        files::RecordFile master = files::make_record_file(k.master, path(k.master));
+        files::RecordFile key = file_of(k.key);
+        files::RecordFile master = file_of(k.master);
         const bool key_open = open(key, k.key, b.key);
         // A master file that key records in use lead into is needed by them too.
         const bool keys_in_use = range && key_open && range->end > range->first;
@@ -390,8 +368,9 @@ class StoreCheck {
     }
 
     // A relative file's bytes past the last slot that six digits can number.
-    void past_last(FileSet depends, const files::FileSpec& file_spec, const std::string& at) {
-        const std::string past = past_last_record(at, file_spec);
+    void past_last(FileSet depends, const files::FileSpec& file_spec,
+                   const files::RecordFile& file) {
+        const std::string past = past_last_record(size_of(file), file_spec);
         if (!past.empty()) {
             report_.error(depends, file_spec.file_name, 0, "",
                           past + "; no program of the suite reads them");
@@ -401,7 +380,7 @@ class StoreCheck {
     // One sequential pass over the master file: the code of each record number, the slots
     // that are damaged, the items whose reorder flag is wrong, the records with digit notes.
     void master_pass(const Keyed& k, files::RecordFile& master, MasterTable& table) {
-        const std::uint64_t estimate = estimated_records(master.path(), k.master);
+        const std::uint64_t estimate = estimated_records(master, k.master);
         Progress progress(err_, live_, k.master.file_name, "master records", estimate);
         table.make_room(estimate);
         const NotedFields noted(k.master.fields);
@@ -432,7 +411,7 @@ class StoreCheck {
     void key_pass(const Keyed& k, const Bits& b, const Range& r, files::RecordFile& key,
                   files::RecordFile* master, MasterTable& table) {
         Progress progress(err_, live_, k.key.file_name, "key records",
-                          estimated_records(key.path(), k.key));
+                          estimated_records(key, k.key));
         const FileSet in_use_bits = b.control | b.key;
         std::string record(k.key.record_length, ' ');
         std::string master_record(k.master.record_length, ' ');
@@ -493,7 +472,7 @@ class StoreCheck {
                           stops_here(k.key, stop->status, stop->error_number));
         }
         if (expected < r.end) hole(k, b, r, expected, r.end - 1);
-        past_last(b.key, k.key, key.path());
+        past_last(b.key, k.key, key);
     }
 
     // A key entry whose master record is not there or holds another code.
@@ -521,7 +500,6 @@ class StoreCheck {
             return;
         }
         // Another code, or codes that are not digits: the master record tells which.
-        errno = 0;
         const files::FileStatus ms = master.read(m, master_record);
         if (!ms.ok()) {
             report_.error(b.all(), k.key.file_name, n, k.key_recno.name,
@@ -579,7 +557,7 @@ class StoreCheck {
             report_.error(b.master, k.master.file_name, table.stop->record, "",
                           stops_here(k.master, table.stop->status, table.stop->error_number));
         }
-        past_last(b.master, k.master, master.path());
+        past_last(b.master, k.master, master);
     }
 
     // INV-REORDER-FLAG is not what on hand and minimum call for (files::reorder_flag).
@@ -616,23 +594,22 @@ class StoreCheck {
     template <class Each>
     void sequential(const files::FileSpec& file_spec, Each each) {
         const FileSet me = file_bit(file_spec);
-        files::RecordFile file = files::make_record_file(file_spec, path(file_spec));
+        files::RecordFile file = file_of(file_spec);
         if (!open(file, file_spec, me)) return;
         Progress progress(err_, live_, file_spec.file_name, "records",
-                          estimated_records(file.path(), file_spec));
+                          estimated_records(file, file_spec));
         std::string record(file_spec.record_length, ' ');
         std::uint64_t n = 0;
         for (;;) {
-            errno = 0;
             const files::FileStatus st = file.read_next(record);
             if (st.first() == '1') break;
             ++n;
             progress.step(n);
             if (!st.ok()) {
-                report_.error(
-                    me, file_spec.file_name, n, "",
-                    "cannot be read: " + read_failure_words(st, errno, file_spec.organization) +
-                        " (status " + st.str() + ")");
+                report_.error(me, file_spec.file_name, n, "",
+                              "cannot be read: " +
+                                  read_failure_words(st, file.error(), file_spec.organization) +
+                                  " (status " + st.str() + ")");
                 break;
             }
             each(n, record);
@@ -695,7 +672,7 @@ class StoreCheck {
         const files::FileSpec& file_spec = files::POSPAR_DAT;
         const FileSet me = file_bit(file_spec);
         if (!report_.shows(me)) return;
-        files::RecordFile file = files::make_record_file(file_spec, path(file_spec));
+        files::RecordFile file = file_of(file_spec);
         if (!open(file, file_spec, me, true)) return;
         std::array<std::uint64_t, 8> seen{};  // the record of each type
         // The noted digit fields of each record type, made before the records are read.
@@ -707,15 +684,14 @@ class StoreCheck {
         std::uint64_t n = 0;
         bool stopped = false;  // the update program stops reading after type 7 or a bad type
         for (;;) {
-            errno = 0;
             const files::FileStatus st = file.read_next(record);
             if (st.first() == '1') break;
             ++n;
             if (!st.ok()) {
-                report_.error(
-                    me, file_spec.file_name, n, "",
-                    "cannot be read: " + read_failure_words(st, errno, file_spec.organization) +
-                        " (status " + st.str() + ")");
+                report_.error(me, file_spec.file_name, n, "",
+                              "cannot be read: " +
+                                  read_failure_words(st, file.error(), file_spec.organization) +
+                                  " (status " + st.str() + ")");
                 break;
             }
             const files::Field* layout = files::record_fields(file_spec, record).data();

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "tools/stdata/words.h"
+
 namespace stdata {
 
 namespace {
@@ -89,33 +91,41 @@ std::string_view value_of(const files::Field& field, std::span<const char> recor
     return value;
 }
 
-std::string store_value(const files::FileSpec& file_spec, const files::Field& field,
-                        std::string_view text, Encoding encoding, std::span<char> record,
-                        std::string& scratch) {
-    scratch.clear();
-    if (const auto problem = append_value_bytes(scratch, text, encoding)) {
-        return problem_text(*problem);
+bool store_value(const files::FileSpec& file_spec, const files::Field& field, std::string_view text,
+                 Encoding encoding, std::span<char> record, std::string& scratch,
+                 std::string& problem) {
+    const auto bad = [&](std::string words) {
+        problem = std::move(words);
+        return false;
+    };
+    // Raw bytes, and UTF-8 that is all printable ASCII, are the record's bytes as they are.
+    std::string_view value = text;
+    if (encoding == Encoding::Utf8 && !printable_ascii(text)) {
+        scratch.clear();
+        if (const auto trouble = append_value_bytes(scratch, text, encoding)) {
+            return bad(problem_text(*trouble));
+        }
+        value = scratch;
     }
-    const std::string_view value = scratch;
-    const std::string width = std::to_string(field.width);
+    const auto width = [&] { return std::to_string(field.width); };
     if (value.size() > field.width) {
-        return shown(value) + " is longer than its " + width + " characters";
+        return bad(shown(value) + " is longer than its " + width() + " characters");
     }
     const bool line = file_spec.organization == files::Organization::LineSequential;
     if (line && value.find_first_of("\r\n") != std::string_view::npos) {
-        return "holds a CR or LF (" + shown(value) +
-               "), which a line-sequential record cannot hold";
+        return bad("holds a CR or LF (" + shown(value) +
+                   "), which a line-sequential record cannot hold");
     }
     char* at = record.data() + field.offset;
     if (field.form == files::Form::Digits) {
-        if (value.empty()) return "is empty; digits are expected";
-        if (files::all_digits(value)) {
+        if (value.empty()) return bad("is empty; digits are expected");
+        if (all_digits_at(value.data(), value.size())) {
             // Right-aligned and zero-filled, like every number of the store files: a spreadsheet
             // that dropped the leading zeros gets them back, nothing is shifted.
             std::fill_n(at, field.width - value.size(), '0');
         } else if (value.size() != field.width) {
-            return shown(value) + " is neither digits nor the field's " + width +
-                   " characters as stored: give 1 to " + width + " digits";
+            return bad(shown(value) + " is neither digits nor the field's " + width() +
+                       " characters as stored: give 1 to " + width() + " digits");
         }
         std::copy(value.begin(), value.end(), at + (field.width - value.size()));
     } else {
@@ -123,9 +133,9 @@ std::string store_value(const files::FileSpec& file_spec, const files::Field& fi
         std::fill_n(at + value.size(), field.width - value.size(), ' ');
     }
     if (line && field.offset == 0 && record[0] == files::kCtrlZ) {
-        return "starts with Ctrl-Z, which ends a line-sequential file";
+        return bad("starts with Ctrl-Z, which ends a line-sequential file");
     }
-    return "";
+    return true;
 }
 
 }  // namespace stdata

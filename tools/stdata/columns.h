@@ -47,10 +47,10 @@ class ColumnMap {
 std::string_view value_of(const files::Field& field, std::span<const char> record);
 
 // Stores a CSV value into its field of `record` after checking it against the layout, with
-// `scratch` as room for its bytes. Returns "" when the value is good, else what is wrong with
-// it (data shown as glyphs, so the words are safe on a terminal).
-std::string store_value(const files::FileSpec& file_spec, const files::Field& field,
-                        std::string_view text, Encoding encoding, std::span<char> record,
-                        std::string& scratch);
+// `scratch` as room for its bytes. True when the value is good; else false, and `problem` says
+// what is wrong with it (data shown as glyphs, so the words are safe on a terminal).
+bool store_value(const files::FileSpec& file_spec, const files::Field& field, std::string_view text,
+                 Encoding encoding, std::span<char> record, std::string& scratch,
+                 std::string& problem);
 
 }  // namespace stdata

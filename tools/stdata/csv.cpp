@@ -5,15 +5,27 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+
+#include "tools/stdata/words.h"
 
 namespace stdata {
 
 namespace {
 
 constexpr std::size_t kReadSize = 1 << 16;
+
+// The bytes that end a run of ordinary bytes: outside quotes, and inside them.
+constexpr std::array<bool, 256> stops_at(std::string_view bytes) {
+    std::array<bool, 256> t{};
+    for (char c : bytes) t[static_cast<unsigned char>(c)] = true;
+    return t;
+}
+constexpr std::array<bool, 256> kUnquotedStops = stops_at(",\"\r\n");
+constexpr std::array<bool, 256> kQuotedStops = stops_at("\"\n");
 
 }  // namespace
 
@@ -50,6 +62,7 @@ CsvReader::CsvReader(ByteSource& in, std::size_t limit, bool skip_byte_order_mar
 
 bool CsvReader::fill() {
     if (ended_) return false;
+    if (at_ == 0 && end_ == buffer_.size()) return false;  // no room: the buffer is all ahead
     if (at_ > 0) {
         std::memmove(buffer_.data(), buffer_.data() + at_, end_ - at_);
         end_ -= at_;
@@ -80,9 +93,45 @@ int CsvReader::get() {
     return static_cast<unsigned char>(buffer_[at_++]);
 }
 
+bool CsvReader::plain_line(CsvRow& row) {
+    // The line end within the record's limit, more input read when it is not in the buffer.
+    const char* nl = nullptr;
+    for (;;) {
+        const std::size_t ahead = std::min(end_ - at_, limit_ + 1);
+        nl = static_cast<const char*>(std::memchr(buffer_.data() + at_, '\n', ahead));
+        if (nl || ahead > limit_ || !fill()) break;
+    }
+    if (!nl) return false;
+    const char* const begin = buffer_.data() + at_;
+    std::size_t length = static_cast<std::size_t>(nl - begin);
+    if (std::memchr(begin, '"', length)) return false;
+    if (length > 0 && begin[length - 1] == '\r') --length;
+    row.base_ = std::string_view(begin, length);
+    // The commas, eight bytes at a time, then the bytes after the last whole word.
+    std::size_t value = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= length; i += 8) {
+        for (std::uint64_t commas = bytes_equal(word_at(begin + i), ','); commas != 0;
+             commas &= commas - 1) {
+            const std::size_t comma = i + static_cast<std::size_t>(std::countr_zero(commas)) / 8;
+            row.values_.emplace_back(value, comma);
+            value = comma + 1;
+        }
+    }
+    for (; i < length; ++i) {
+        if (begin[i] != ',') continue;
+        row.values_.emplace_back(value, i);
+        value = i + 1;
+    }
+    row.values_.emplace_back(value, length);
+    at_ = static_cast<std::size_t>(nl - buffer_.data()) + 1;
+    ++line_;
+    return true;
+}
+
 bool CsvReader::next(CsvRow& row) {
     row.text_.clear();
-    row.ends_.clear();
+    row.values_.clear();
     row.error.reset();
     if (!started_) {
         started_ = true;
@@ -102,6 +151,7 @@ bool CsvReader::next(CsvRow& row) {
     }
     if (peek(0) < 0) return false;
     row.line = line_;
+    if (plain_line(row)) return true;
 
     enum class State { Start, Unquoted, Quoted, AfterQuote };
     State state = State::Start;
@@ -109,13 +159,40 @@ bool CsvReader::next(CsvRow& row) {
     bool too_long = false;
     std::size_t quote_line = line_;  // where the last quoted value started
     const auto fail = [&](CsvError::Kind kind) {
-        if (!row.error) row.error = CsvError{kind, row.ends_.size(), line_};
+        if (!row.error) row.error = CsvError{kind, row.values_.size(), line_};
     };
     const auto put = [&](int c) {
         if (!too_long) row.text_ += static_cast<char>(c);
     };
+    // The ordinary bytes of a value from here to the next byte that `stops` at, taken at once.
+    const auto run = [&](const std::array<bool, 256>& stops) {
+        const char* const from = buffer_.data() + at_;
+        const char* const to = buffer_.data() + end_;
+        const char* p = from;
+        // Eight bytes at a time while none of them is a byte that can stop the run.
+        while (to - p >= 8) {
+            const std::uint64_t w = word_at(p);
+            if (has_byte(w, '"') || has_byte(w, '\n') || has_byte(w, ',') || has_byte(w, '\r')) {
+                break;
+            }
+            p += 8;
+        }
+        while (p < to && !stops[static_cast<unsigned char>(*p)]) ++p;
+        const auto n = static_cast<std::size_t>(p - from);
+        if (bytes + n > limit_ && !too_long) {
+            row.text_.append(from, limit_ > bytes ? limit_ - bytes : 0);
+            fail(CsvError::Kind::TooLong);
+            too_long = true;
+        } else if (!too_long) {
+            row.text_.append(from, n);
+        }
+        bytes += n;
+        at_ += n;
+    };
+    std::size_t value_begin = 0;
     const auto end_value = [&] {
-        if (!too_long) row.ends_.push_back(row.text_.size());
+        if (!too_long) row.values_.emplace_back(value_begin, row.text_.size());
+        value_begin = row.text_.size();
     };
     // A line end outside quotes: LF, or CR LF (the CR is taken here).
     const auto line_end = [&](int c) {
@@ -128,12 +205,15 @@ bool CsvReader::next(CsvRow& row) {
         return true;
     };
     for (;;) {
+        if (state == State::Unquoted) run(kUnquotedStops);
+        if (state == State::Quoted) run(kQuotedStops);
         const int c = get();
         if (c < 0) {
             if (state == State::Quoted && !row.error) {
-                row.error = CsvError{CsvError::Kind::Unclosed, row.ends_.size(), quote_line};
+                row.error = CsvError{CsvError::Kind::Unclosed, row.values_.size(), quote_line};
             }
             end_value();
+            row.base_ = row.text_;
             return !failed_;
         }
         if (++bytes > limit_ && !too_long) {
@@ -148,6 +228,7 @@ bool CsvReader::next(CsvRow& row) {
         }
         if (state != State::Quoted && line_end(c)) {
             end_value();
+            row.base_ = row.text_;
             return true;
         }
         switch (state) {

@@ -39,16 +39,18 @@ class CsvRow {
     std::size_t line = 0;
     std::optional<CsvError> error;  // the first thing wrong with the record's quoting or length
 
-    std::size_t size() const { return ends_.size(); }
+    std::size_t size() const { return values_.size(); }
     std::string_view operator[](std::size_t i) const {
-        const std::size_t begin = i == 0 ? 0 : ends_[i - 1];
-        return std::string_view(text_).substr(begin, ends_[i] - begin);
+        return base_.substr(values_[i].first, values_[i].second - values_[i].first);
     }
 
   private:
     friend class CsvReader;
+    // The values are pieces of `base_`: of the reader's buffer itself for a line without
+    // quotes, else of `text_`, where the values of a quoted record are put together.
+    std::string_view base_;
     std::string text_;
-    std::vector<std::size_t> ends_;
+    std::vector<std::pair<std::size_t, std::size_t>> values_;  // begin and end in base_
 };
 
 // Where the reader's bytes come from: a file descriptor or a stream.
@@ -89,9 +91,10 @@ class CsvReader {
     std::size_t limit() const { return limit_; }
 
   private:
-    int get();                // the next byte, -1 at the end
-    int peek(std::size_t k);  // the byte k places ahead without taking it, -1 past the end
-    bool fill();              // reads more input after what is left; false at the end
+    int get();                     // the next byte, -1 at the end
+    int peek(std::size_t k);       // the byte k places ahead without taking it, -1 past the end
+    bool fill();                   // reads more input after what is left; false at the end
+    bool plain_line(CsvRow& row);  // a whole line without quotes, in place in the buffer
 
     ByteSource& in_;
     std::size_t limit_;

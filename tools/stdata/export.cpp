@@ -170,10 +170,9 @@ template <class Writer>
 int export_records(const files::FileSpec& file_spec, const std::string& path, Writer& writer,
                    std::ostream& out, std::ostream& err) {
     files::RecordFile file = files::make_record_file(file_spec, path);
-    errno = 0;
     files::FileStatus st = file.open(files::OpenMode::Input);
     if (!st.ok()) {
-        err << open_failure_message(path, st, errno) << '\n';
+        err << open_failure_message(path, st, file.error()) << '\n';
         return kExitFailure;
     }
     std::string record(file_spec.record_length, ' ');
@@ -182,7 +181,6 @@ int export_records(const files::FileSpec& file_spec, const std::string& path, Wr
     const bool relative = file_spec.organization == files::Organization::Relative;
     for (;;) {
         const std::uint32_t before = file.last_record_number();
-        errno = 0;
         st = file.read_next(record);
         if (st.first() == '1') break;
         const std::uint32_t number = relative ? file.last_record_number() : ++count;
@@ -195,18 +193,20 @@ int export_records(const files::FileSpec& file_spec, const std::string& path, Wr
         // file nothing readable follows a failed read (a record cut short is the last one).
         const bool stops = !relative || file.last_record_number() == before;
         err << path << ": record " << (stops && relative ? before + 1 : number)
-            << ": cannot read: " << read_failure_words(st, errno, file_spec.organization)
+            << ": cannot read: " << read_failure_words(st, file.error(), file_spec.organization)
             << " (status " << st.str() << ")"
             << (stops ? "; the export stops here\n" : "; left out\n");
         if (stops) break;
     }
-    file.close();
     if (relative) {
-        if (const std::string past = past_last_record(path, file_spec); !past.empty()) {
+        files::FileStamp stamp;
+        const off_t size = file.stamp(stamp) ? stamp.size : 0;
+        if (const std::string past = past_last_record(size, file_spec); !past.empty()) {
             err << path << ": " << past << "; not exported\n";
             result = kExitFailure;
         }
     }
+    file.close();
     out.flush();
     if (!out) {
         err << "standard output: cannot write: " << system_words(errno) << '\n';

@@ -73,33 +73,38 @@ class CsvInput {
 };
 
 // Takes every file of the import for its replacement; false (reported) when one cannot be had.
-// A file that another program holds is waited for only with `wait`, and then without holding
-// any other, so that two programs never wait for each other.
+// A file that another program holds is waited for (a bounded retry, or with `wait` as long as
+// it takes) only while no other file is held, so that two programs never wait for each other.
 bool take_files(std::vector<std::unique_ptr<NewStoreFile>>& files, bool wait, std::ostream& err) {
     for (;;) {
         std::size_t busy = files.size();
-        for (std::size_t i = 0; i < files.size(); ++i) {
-            const files::FileStatus st = files[i]->begin(false);
-            if (files[i]->busy()) {
+        for (std::size_t i = 0; i < files.size() && busy == files.size(); ++i) {
+            const files::FileStatus st = files[i]->begin(files::LockWait::Fail);
+            if (st == files::status::kFileInUse) {
                 busy = i;
-                break;
-            }
-            if (!st.ok()) {
+            } else if (!st.ok()) {
                 err << files[i]->path()
-                    << ": cannot write: " << write_failure_words(st, files[i]->error_number())
-                    << " (status " << st.str() << "); nothing written\n";
+                    << ": cannot write: " << write_failure_text(st, files[i]->error())
+                    << "; nothing written\n";
                 return false;
             }
         }
         if (busy == files.size()) return true;
         for (auto& f : files) f->abort();
-        if (!wait) {
+        // That one alone, then all of them again.
+        const files::FileStatus st =
+            files[busy]->begin(wait ? files::LockWait::Wait : files::LockWait::Retry);
+        files[busy]->abort();
+        if (st == files::status::kFileInUse) {
             err << files[busy]->path() << " is in use by another program; nothing written\n";
             return false;
         }
-        // Wait for that one alone, let it go and take them all again.
-        files[busy]->begin(true);
-        files[busy]->abort();
+        if (!st.ok()) {
+            err << files[busy]->path()
+                << ": cannot write: " << write_failure_text(st, files[busy]->error())
+                << "; nothing written\n";
+            return false;
+        }
     }
 }
 
@@ -152,8 +157,7 @@ int import_files(const std::vector<ImportFile>& import, const ImportOptions& opt
         }
         if (!r.sink_status.ok()) {
             err << file.path() << ": cannot write the new file: "
-                << write_failure_words(r.sink_status, file.error_number()) << " (status "
-                << r.sink_status.str() << "); nothing written\n";
+                << write_failure_text(r.sink_status, file.error()) << "; nothing written\n";
             return kExitFailure;
         }
         if (r.errors > 0) {
@@ -179,14 +183,14 @@ int import_files(const std::vector<ImportFile>& import, const ImportOptions& opt
     // The store as it would be with the new files in place.
     std::vector<NewFile> checked;
     for (auto& f : new_files) {
-        const files::FileStatus st = f->finish();
-        if (!st.ok()) {
+        const int fd = f->new_descriptor();
+        if (fd < 0) {
             err << f->path()
-                << ": cannot write the new file: " << write_failure_words(st, f->error_number())
-                << " (status " << st.str() << "); nothing written\n";
+                << ": cannot write the new file: " << write_failure_text(f->status(), f->error())
+                << "; nothing written\n";
             return kExitFailure;
         }
-        checked.push_back({&f->file_spec(), f->read_path()});
+        checked.push_back({&f->file_spec(), fd});
     }
     const CheckCounts found =
         check_new_files(folder_of(import[0].path), checked, err, err, options.live_progress);
@@ -206,8 +210,8 @@ int import_files(const std::vector<ImportFile>& import, const ImportOptions& opt
         NewStoreFile& f = *new_files[i];
         const files::FileStatus st = f.commit();
         if (!st.ok()) {
-            err << f.path() << ": cannot replace: " << write_failure_words(st, f.error_number())
-                << " (status " << st.str() << "); the file is as it was\n";
+            err << f.path() << ": cannot replace: " << write_failure_text(st, f.error())
+                << "; the file is as it was\n";
             if (i > 0) {
                 err << "stdata import: replaced before it:";
                 for (std::size_t j = 0; j < i; ++j) err << ' ' << new_files[j]->path();

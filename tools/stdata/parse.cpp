@@ -104,14 +104,39 @@ class Parser {
                 report(where(row.line) + "column " + std::string(name) + " is missing");
             }
         }
-        return result_.errors == errors_before;
+        if (result_.errors != errors_before) return false;
+        // Which field each column is, for each layout a record can have, and which columns hold
+        // the fields all types share (they decide a typed record's layout).
+        const std::span<const files::Field> shared =
+            spec_.types ? spec_.fields : std::span<const files::Field>();
+        for (std::span<const files::Field> layout : files::record_layouts(spec_)) {
+            std::vector<const files::Field*> by_column;
+            for (std::string_view column : columns_) {
+                by_column.push_back(files::find_field(layout, column));
+            }
+            layouts_.emplace_back(layout.data(), std::move(by_column));
+        }
+        for (std::size_t i = 0; i < columns_.size(); ++i) {
+            if (columns_[i] == kRecordNumberColumn) number_column_ = i;
+            const files::Field* f = files::find_field(shared, columns_[i]);
+            shared_column_.push_back(f != nullptr ? 1 : 0);
+            if (f) shared_fields_.emplace_back(i, f);
+        }
+        return true;
+    }
+
+    // The field of each column for the layout of a record with these fields.
+    const std::vector<const files::Field*>& fields_by_column(std::span<const files::Field> fields) {
+        for (const auto& [layout, by_column] : layouts_) {
+            if (layout == fields.data()) return by_column;
+        }
+        return layouts_.back().second;  // not reached: record_fields gives one of the layouts
     }
 
     // Stores the value of one column into the record; false (reported) when it is bad.
     bool store(const CsvRow& row, const files::Field& field, std::string_view value) {
-        const std::string problem = store_value(spec_, field, value, encoding_, record_, scratch_);
-        if (problem.empty()) return true;
-        report(where(row.line, field.name) + problem);
+        if (store_value(spec_, field, value, encoding_, record_, scratch_, problem_)) return true;
+        report(where(row.line, field.name) + problem_);
         return false;
     }
 
@@ -126,38 +151,29 @@ class Parser {
         const std::size_t errors_before = result_.errors;
         record_.assign(spec_.record_length, ' ');
         std::uint32_t number = 0;
-        // Typed records (POSPAR.DAT): the fields all types share come first, since they decide
-        // which fields the record has.
-        const std::span<const files::Field> shared =
-            spec_.types ? spec_.fields : std::span<const files::Field>();
-        for (const files::Field& f : shared) {
-            const auto column = std::find(columns_.begin(), columns_.end(), f.name);
-            if (column != columns_.end() && !store(row, f, row[column - columns_.begin()])) return;
+        for (const auto& [column, field] : shared_fields_) {
+            if (!store(row, *field, row[column])) return;
         }
-        const std::span<const files::Field> fields = files::record_fields(spec_, record_);
+        const std::vector<const files::Field*>& fields =
+            fields_by_column(files::record_fields(spec_, record_));
         for (std::size_t i = 0; i < columns_.size(); ++i) {
-            const std::string_view column = columns_[i];
             const std::string_view value = row[i];
-            if (column == kRecordNumberColumn) {
+            if (i == number_column_) {
                 number = files::parse_record_number(value);
                 if (number == 0) {
-                    report(where(row.line, column) + shown_text(value, encoding_) +
+                    report(where(row.line, kRecordNumberColumn) + shown_text(value, encoding_) +
                            " is not a record number (1 to 999999)");
                 }
-                continue;
-            }
-            const files::Field* field = files::find_field(fields, column);
-            if (!field) {
+            } else if (!fields[i]) {
                 if (!value.empty()) {
                     const std::string_view type(record_.data(), 1);
-                    report(where(row.line, column) + "is not a field of a type " +
+                    report(where(row.line, columns_[i]) + "is not a field of a type " +
                            (files::all_digits(type) ? std::string(type) : shown(type)) +
                            " record; leave it empty");
                 }
-                continue;
+            } else if (!shared_column_[i]) {
+                store(row, *fields[i], value);
             }
-            if (files::find_field(shared, column)) continue;  // stored above
-            store(row, *field, value);
         }
         if (relative_ && number != 0 && !first_seen(number, row.line)) return;
         if (result_.errors != errors_before) return;
@@ -187,10 +203,16 @@ class Parser {
     const std::function<void(const std::string&)>& error_;
     bool relative_;
     std::vector<std::string_view> columns_;  // the header's columns, in its order
+    // For each layout (by its first field): the field of each column, nullptr for none.
+    std::vector<std::pair<const files::Field*, std::vector<const files::Field*>>> layouts_;
+    std::vector<char> shared_column_;  // the columns of the fields all types share
+    std::vector<std::pair<std::size_t, const files::Field*>> shared_fields_;
+    std::size_t number_column_ = static_cast<std::size_t>(-1);  // RECORD-NUMBER
     // Relative files: the line of each record number seen (0: none yet), 4 bytes a number.
     std::vector<std::uint32_t> first_line_;
     std::string record_;
     std::string scratch_;
+    std::string problem_;
     ParseResult result_;
 };
 

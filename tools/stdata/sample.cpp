@@ -1,7 +1,6 @@
 // stdata make-sample: the sample store, written from the built-in sample data through the record
 // file handler, with key files sorted, control records right and analysis years from the date.
 #include <algorithm>
-#include <cerrno>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -117,11 +116,10 @@ int make_sample(const std::string& dir, const std::tm& today, std::ostream& err)
     std::vector<std::string> written;
     for (const auto& [file_spec, records] : store) {
         const std::string path = dir + "/" + std::string(file_spec->file_name);
-        errno = 0;
         const files::FileStatus st = files::replace_file(*file_spec, path, records);
         if (!st.ok()) {
-            err << "stdata: " << path << ": cannot write: " << write_failure_words(st, errno)
-                << " (status " << st.str() << "); the sample store is not made\n";
+            err << "stdata: " << path << ": cannot write: " << write_failure_text(st, 0)
+                << "; the sample store is not made\n";
             for (const std::string& p : written) fs::remove(p, ec);
             return kExitFailure;
         }

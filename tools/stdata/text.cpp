@@ -33,6 +33,28 @@ const std::array<Glyph, 256>& glyphs() {
     return table;
 }
 
+// The byte whose glyph a code point is (U+2400 for 0x00), or none. The code points below
+// U+0800 (ASCII, the accented letters, Greek) are looked up in a table of their own, made once
+// from the screens' table.
+std::optional<std::uint8_t> byte_of_glyph(char32_t cp) {
+    static constexpr std::size_t kDirect = 0x800;
+    static const std::array<std::int16_t, kDirect> direct = [] {
+        std::array<std::int16_t, kDirect> t{};
+        t.fill(-1);
+        for (std::size_t b = 1; b < 256; ++b) {
+            const char32_t g = pc::cp437_to_unicode(static_cast<std::uint8_t>(b));
+            if (g < kDirect) t[g] = static_cast<std::int16_t>(b);
+        }
+        return t;
+    }();
+    if (cp < kDirect) {
+        if (direct[cp] < 0) return std::nullopt;
+        return static_cast<std::uint8_t>(direct[cp]);
+    }
+    if (cp == kNulGlyph) return 0;
+    return pc::glyph_to_cp437(cp);
+}
+
 // "1B", "20AC": a number in upper-case hexadecimal, at least `digits` digits.
 std::string hex(std::uint32_t value, int digits) {
     static constexpr char kHex[] = "0123456789ABCDEF";
@@ -126,29 +148,45 @@ std::optional<TextProblem> append_value_bytes(std::string& out, std::string_view
         out.append(text);
         return std::nullopt;
     }
+    // Each character gives one byte, so the bytes take at most as much room as the text.
+    const std::size_t start = out.size();
+    out.resize(start + text.size());
+    char* to = out.data() + start;
     std::size_t character = 0;
-    for (std::size_t at = 0; at < text.size(); ++character) {
+    std::size_t at = 0;
+    while (at < text.size()) {
+        // Printable ASCII is its own byte: taken eight at a time while it lasts.
+        if (at + 8 <= text.size()) {
+            const std::size_t n = printable_prefix(word_at(text.data() + at));
+            std::memcpy(to, text.data() + at, 8);  // the bytes past n are written over below
+            to += n;
+            at += n;
+            character += n;
+            if (n == 8) continue;
+        }
         const unsigned char lead = static_cast<unsigned char>(text[at]);
-        if (lead >= 0x20 && lead < 0x7F) {  // printable ASCII is its own byte
-            out += static_cast<char>(lead);
+        if (lead - 0x20u < 0x5Fu) {
+            *to++ = static_cast<char>(lead);
             ++at;
+            ++character;
             continue;
         }
         const pc::Utf8Char c = pc::decode_utf8(text.substr(at));
         if (c.status != pc::Utf8Status::Character) {
             // The byte that starts the broken piece names it (0xC9 of a Latin-1 "É").
+            out.resize(static_cast<std::size_t>(to - out.data()));
             return TextProblem{TextProblem::Kind::InvalidUtf8, character, 0, lead};
         }
-        std::optional<std::uint8_t> byte;
-        if (c.code_point == kNulGlyph) {
-            byte = 0;
-        } else {
-            byte = pc::glyph_to_cp437(c.code_point);
+        const std::optional<std::uint8_t> byte = byte_of_glyph(c.code_point);
+        if (!byte) {
+            out.resize(static_cast<std::size_t>(to - out.data()));
+            return TextProblem{TextProblem::Kind::NoByte, character, c.code_point, 0};
         }
-        if (!byte) return TextProblem{TextProblem::Kind::NoByte, character, c.code_point, 0};
-        out += static_cast<char>(*byte);
+        *to++ = static_cast<char>(*byte);
         at += c.length;
+        ++character;
     }
+    out.resize(static_cast<std::size_t>(to - out.data()));
     return std::nullopt;
 }
 
