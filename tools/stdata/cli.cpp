@@ -1,4 +1,6 @@
 // The command line of stdata: the commands, their arguments and the help text.
+#include <sys/stat.h>
+
 #include <ctime>
 #include <ostream>
 
@@ -67,6 +69,14 @@ constexpr std::string_view kHelp =
 int usage(std::ostream& err, std::string_view message) {
     err << "stdata: " << message << '\n' << kUsage;
     return kExitUsage;
+}
+
+// True when two folder names name one folder ("store" and "./store").
+bool same_folder(const std::string& a, const std::string& b) {
+    struct stat sa {
+    }, sb{};
+    if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return a == b;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 // A FILE or FILE=CSV argument of import: split at the first "=" whose left side names a store
@@ -140,7 +150,7 @@ int import_command(std::span<const std::string_view> rest, std::istream& in, std
                     return usage(err, "import: " + std::string(spec_of_path(f.path)->file_name) +
                                           " is given twice");
                 }
-                if (folder_of(f.path) != folder_of(file.path)) {
+                if (!same_folder(folder_of(f.path), folder_of(file.path))) {
                     return usage(err, "import: the files of one import are in one store folder");
                 }
             }
