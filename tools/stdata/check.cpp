@@ -271,10 +271,7 @@ class StoreCheck {
             return std::nullopt;
         }
         if (!st.ok()) {
-            report_.error(
-                me, file_spec.file_name, 1, "",
-                "cannot be read: " + read_failure_words(st, file.error(), file_spec.organization) +
-                    " (status " + st.str() + ")");
+            report_.error(me, file_spec.file_name, 1, "", cannot_read(file_spec, st, file.error()));
             return std::nullopt;
         }
         const std::optional<std::uint64_t> f = record.number(first);
@@ -360,11 +357,15 @@ class StoreCheck {
         }
     }
 
-    // "cannot be read: input/output error (status 30); the check stops here".
+    // "cannot read: input/output error (status 30)".
+    static std::string cannot_read(const files::FileSpec& file_spec, files::FileStatus st,
+                                   int error_number) {
+        return "cannot read: " + read_failure_words(st, error_number, file_spec.organization) +
+               " (status " + st.str() + ")";
+    }
     static std::string stops_here(const files::FileSpec& file_spec, files::FileStatus st,
                                   int error_number) {
-        return "cannot be read: " + read_failure_words(st, error_number, file_spec.organization) +
-               " (status " + st.str() + "); the check stops here";
+        return cannot_read(file_spec, st, error_number) + "; the check stops here";
     }
 
     // A relative file's bytes past the last slot that six digits can number.
@@ -483,9 +484,11 @@ class StoreCheck {
             "points at record " + std::to_string(m) + " of " + std::string(k.master.file_name);
         const std::uint64_t stored = table.code(m);
         if (table.stop && m >= table.stop->record) {
-            report_.error(
-                b.all(), k.key.file_name, n, k.key_recno.name,
-                target + ", which cannot be read (status " + table.stop->status.str() + ")");
+            report_.error(b.all(), k.key.file_name, n, k.key_recno.name,
+                          target + ", which cannot be read: " +
+                              read_failure_words(table.stop->status, table.stop->error_number,
+                                                 k.master.organization) +
+                              " (status " + table.stop->status.str() + ")");
             return;
         }
         if (stored == MasterTable::kEmpty) {
@@ -495,7 +498,7 @@ class StoreCheck {
         }
         if (stored == MasterTable::kDamaged) {
             report_.error(b.all(), k.key.file_name, n, k.key_recno.name,
-                          target + ", which cannot be read (status " +
+                          target + ", which cannot be read: damaged slot (status " +
                               files::status::kDamagedSlot.str() + ")");
             return;
         }
@@ -503,7 +506,9 @@ class StoreCheck {
         const files::FileStatus ms = master.read(m, master_record);
         if (!ms.ok()) {
             report_.error(b.all(), k.key.file_name, n, k.key_recno.name,
-                          target + ", which cannot be read (status " + ms.str() + ")");
+                          target + ", which cannot be read: " +
+                              read_failure_words(ms, master.error(), k.master.organization) +
+                              " (status " + ms.str() + ")");
             return;
         }
         const std::string_view master_code(master_record.data(), code.size());
@@ -607,9 +612,7 @@ class StoreCheck {
             progress.step(n);
             if (!st.ok()) {
                 report_.error(me, file_spec.file_name, n, "",
-                              "cannot be read: " +
-                                  read_failure_words(st, file.error(), file_spec.organization) +
-                                  " (status " + st.str() + ")");
+                              cannot_read(file_spec, st, file.error()));
                 break;
             }
             each(n, record);
@@ -689,9 +692,7 @@ class StoreCheck {
             ++n;
             if (!st.ok()) {
                 report_.error(me, file_spec.file_name, n, "",
-                              "cannot be read: " +
-                                  read_failure_words(st, file.error(), file_spec.organization) +
-                                  " (status " + st.str() + ")");
+                              cannot_read(file_spec, st, file.error()));
                 break;
             }
             const files::Field* layout = files::record_fields(file_spec, record).data();
