@@ -2,6 +2,7 @@
 #include "tools/stdata/columns.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "tools/stdata/words.h"
 
@@ -98,6 +99,16 @@ bool store_value(const files::FileSpec& file_spec, const files::Field& field, st
         problem = std::move(words);
         return false;
     };
+    char* at = record.data() + field.offset;
+    // The common case first: 1 to n digits, right-aligned and zero-filled like every number of
+    // the store files, so that a spreadsheet that dropped the leading zeros gets them back and
+    // nothing is shifted.
+    if (field.form == files::Form::Digits && !text.empty() && text.size() <= field.width &&
+        all_digits_at(text.data(), text.size())) {
+        std::memset(at, '0', field.width - text.size());
+        std::memcpy(at + (field.width - text.size()), text.data(), text.size());
+        return true;
+    }
     // Raw bytes, and UTF-8 that is all printable ASCII, are the record's bytes as they are.
     std::string_view value = text;
     if (encoding == Encoding::Utf8 && !printable_ascii(text)) {
@@ -116,18 +127,14 @@ bool store_value(const files::FileSpec& file_spec, const files::Field& field, st
         return bad("holds a CR or LF (" + shown(value) +
                    "), which a line-sequential record cannot hold");
     }
-    char* at = record.data() + field.offset;
     if (field.form == files::Form::Digits) {
+        // Digits were taken above; otherwise only the field's characters as stored will do.
         if (value.empty()) return bad("is empty; digits are expected");
-        if (all_digits_at(value.data(), value.size())) {
-            // Right-aligned and zero-filled, like every number of the store files: a spreadsheet
-            // that dropped the leading zeros gets them back, nothing is shifted.
-            std::fill_n(at, field.width - value.size(), '0');
-        } else if (value.size() != field.width) {
+        if (value.size() != field.width) {
             return bad(shown(value) + " is neither digits nor the field's " + width() +
                        " characters as stored: give 1 to " + width() + " digits");
         }
-        std::copy(value.begin(), value.end(), at + (field.width - value.size()));
+        std::copy(value.begin(), value.end(), at);
     } else {
         std::copy(value.begin(), value.end(), at);
         std::fill_n(at + value.size(), field.width - value.size(), ' ');
