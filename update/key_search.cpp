@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 
@@ -41,11 +42,16 @@ bool older_than_a_tick(std::int64_t newest_ns) {
 
 }  // namespace
 
+// A kept slot; all zero bytes (as calloc gives them, untouched until used) is none.
 struct KeyCache::Slot {
-    std::uint32_t number = 0;  // the record number read, 0 for none
-    std::uint8_t got = 0;      // bytes of the slot that were in the file
-    char bytes[kMaxSlot] = {};
+    std::uint32_t number;  // the record number read, 0 for none
+    std::uint8_t got;      // bytes of the slot that were in the file
+    char bytes[kMaxSlot];
 };
+
+void KeyCache::Free::operator()(Slot* slots) const {
+    std::free(slots);
+}
 
 KeyCache::KeyCache() = default;
 KeyCache::~KeyCache() = default;
@@ -82,7 +88,10 @@ const char* KeyCache::find(std::uint32_t node, std::uint32_t number, std::size_t
 void KeyCache::keep(std::uint32_t node, std::uint32_t number, const char* bytes, std::size_t length,
                     std::size_t got) {
     if (node == 0 || node >= kCacheNodes || length > kMaxSlot) return;
-    if (!slots_) slots_.reset(new Slot[kCacheNodes]);
+    if (!slots_) {
+        slots_.reset(static_cast<Slot*>(std::calloc(kCacheNodes, sizeof(Slot))));
+        if (!slots_) return;  // no memory for it: the search goes on reading the file
+    }
     Slot& slot = slots_[node];
     slot.number = number;
     slot.got = static_cast<std::uint8_t>(std::min(got, length));
@@ -144,34 +153,34 @@ SearchResult key_file_search(files::RecordFile& key_file, std::span<char> curren
         const char* slot = nullptr;
         bool kept = false;
         if (probe >= 1 && probe <= files::kMaxRecordNumber) {
-            if (!have_range && low >= 1 && high - low < kRangeSlots) {
-                range_first = low;
-                range_count = high - low + 1;
-                range_got = key_file.read_slots(range_first, range_count, range);
-                ++result.file_reads;
-                have_range = true;
-            }
             ssize_t got = -1;
-            if (have_range && probe >= range_first && probe - range_first < range_count) {
-                const std::size_t at = (probe - range_first) * slot_length;
-                slot = range.data() + at;
-                if (range_got >= 0) {
-                    const std::size_t all = static_cast<std::size_t>(range_got);
-                    got = static_cast<ssize_t>(all > at ? std::min(all - at, slot_length) : 0);
-                }
+            std::size_t kept_got = 0;
+            slot = use_cache ? cache->find(node, probe, kept_got) : nullptr;
+            if (slot) {
+                kept = true;
+                got = static_cast<ssize_t>(kept_got);
             } else {
-                std::size_t kept_got = 0;
-                slot = use_cache ? cache->find(node, probe, kept_got) : nullptr;
-                if (slot) {
-                    kept = true;
-                    got = static_cast<ssize_t>(kept_got);
+                if (!have_range && low >= 1 && high - low < kRangeSlots) {
+                    range_first = low;
+                    range_count = high - low + 1;
+                    range_got = key_file.read_slots(range_first, range_count, range);
+                    ++result.file_reads;
+                    have_range = true;
+                }
+                if (have_range && probe >= range_first && probe - range_first < range_count) {
+                    const std::size_t at = (probe - range_first) * slot_length;
+                    slot = range.data() + at;
+                    if (range_got >= 0) {
+                        const std::size_t all = static_cast<std::size_t>(range_got);
+                        got = static_cast<ssize_t>(all > at ? std::min(all - at, slot_length) : 0);
+                    }
                 } else {
                     slot = single.data();
                     got = key_file.read_slots(probe, 1, single);
                     ++result.file_reads;
-                    if (use_cache && got >= 0) {
-                        cache->keep(node, probe, slot, slot_length, static_cast<std::size_t>(got));
-                    }
+                }
+                if (use_cache && got >= 0) {
+                    cache->keep(node, probe, slot, slot_length, static_cast<std::size_t>(got));
                 }
             }
             status = got < 0 ? files::status::kPermanentError

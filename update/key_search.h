@@ -43,9 +43,10 @@ struct SearchResult {
 // it is used, so a stale slot can cost a read but never give a wrong record.
 class KeyCache {
   public:
-    // Levels of the search kept: 2^12 - 1 slots, about 100 KiB for INVKEY.DAT. Below them the
-    // range left of the largest key file is a few hundred slots, read at once.
-    static constexpr int kLevels = 12;
+    // Levels of the search kept: up to 2^14 - 1 slots (at most 512 KiB, of which only the
+    // slots kept take memory). Below them the range left of the largest key file is a few
+    // dozen slots, read at once.
+    static constexpr int kLevels = 14;
 
     KeyCache();
     ~KeyCache();
@@ -64,7 +65,10 @@ class KeyCache {
 
   private:
     struct Slot;
-    std::unique_ptr<Slot[]> slots_;
+    struct Free {
+        void operator()(Slot* slots) const;
+    };
+    std::unique_ptr<Slot[], Free> slots_;
     files::FileStamp stamp_;
     bool have_stamp_ = false;
     std::uint32_t low_ = 0;
@@ -78,10 +82,10 @@ class KeyCache {
 // back to it when the search ends, found or not. A key file that is not open gives not found
 // without reads. A read status beginning with "2" is noted in the result (invalid_key_read);
 // "23" ends the search as not found. The search never allocates per probe and reads at most
-// log2(n) + 1 key records: once the range left is small (kRangeSlots) it is read with one
-// positioned read and probed in memory; above that, each probe is one read, or none for a
-// slot that `cache` (when given) keeps. The probes, statuses and answers are those of reading
-// each probe's record by number.
+// log2(n) + 1 key records: a slot that `cache` (when given) keeps costs no read; once the
+// range left is small (kRangeSlots), the first probe not kept reads all of it with one
+// positioned read and the rest are probed in memory; above that, each probe is one read. The
+// probes, statuses and answers are those of reading each probe's record by number.
 SearchResult key_file_search(files::RecordFile& key_file, std::span<char> current_entry,
                              std::size_t key_width, SearchBounds& bounds,
                              const SearchBounds& startup, std::string_view search_key,

@@ -2,13 +2,19 @@
 // then stupdt runs in-process on the in-memory screen, once for 20,000 lookups (half of them
 // of codes not on file) and once for 10,000 updates. Prints the time per lookup and per update
 // (each from the UPDATE MENU back to it, screens drawn) and the resident memory around them.
+// Then the rewrite of a vendor record alone, 100,000 times: as a plain rewrite, and as the
+// update program makes it in a shared store (the three files of the trio checked at their
+// names, the record locked, read again and compared, written, unlocked).
 #include <chrono>
 #include <cstdio>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "tests/reliability/big_store.h"
 #include "tests/support/temp_dir.h"
+#include "update/files/lock.h"
+#include "update/files/record_file.h"
 
 namespace {
 
@@ -81,5 +87,39 @@ int main() {
         before, after);
     std::printf("%d updates in one run: %.1f us each; RSS %ld kB before, %ld kB after\n", kUpdates,
                 took * 1e6 / kUpdates, before, after);
+
+    constexpr int kRewrites = 100'000;
+    files::RecordFile vendors("VEND.DAT", files::Organization::Relative, 100);
+    files::RecordFile keys("VENKEY.DAT", files::Organization::Relative, 14);
+    vendors.open(files::OpenMode::InputOutput);
+    keys.open(files::OpenMode::InputOutput);
+    const files::FileIdentity control = files::identity_at("VCTRL.DAT");
+    files::VendorRecord record;
+    std::vector<std::uint32_t> numbers(kRewrites);
+    for (std::uint32_t& n : numbers) n = any(random);
+    double plain = 0;
+    double guarded = 0;
+    for (int round = 0; round < 3; ++round) {
+        start = Clock::now();
+        for (const std::uint32_t n : numbers) {
+            vendors.read(n, record.data());
+            vendors.rewrite(n, record.data());
+        }
+        plain = round == 0 ? seconds_since(start) : std::min(plain, seconds_since(start));
+        start = Clock::now();
+        for (const std::uint32_t n : numbers) {
+            vendors.read(n, record.data());
+            if (vendors.file_at_path() && keys.file_at_path() &&
+                files::identity_at("VCTRL.DAT") == control) {
+                vendors.rewrite_if_unchanged(n, record.data(), record.data());
+            }
+        }
+        guarded = round == 0 ? seconds_since(start) : std::min(guarded, seconds_since(start));
+    }
+    std::printf(
+        "a vendor read and rewritten, %d times: plain rewrite %.2f us, in a shared store %.2f us "
+        "(+%.2f us)\n",
+        kRewrites, plain * 1e6 / kRewrites, guarded * 1e6 / kRewrites,
+        (guarded - plain) * 1e6 / kRewrites);
     return 0;
 }

@@ -3,9 +3,12 @@
 #pragma once
 
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,6 +21,7 @@
 #include <vector>
 
 #include "tests/support/child.h"
+#include "tests/support/temp_dir.h"
 #include "update/files/file_status.h"
 
 namespace filetest {
@@ -40,6 +44,27 @@ inline std::vector<std::string> entries(const std::filesystem::path& dir) {
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// A test in a temporary directory of its own, its files named by path().
+class InTempDir : public ::testing::Test {
+  protected:
+    std::string path(const char* name = "F.DAT") const { return (dir / name).string(); }
+    testsupport::TempDir dir;
+};
+
+// A socket bound at `path` (a name that is no regular file); its descriptor, -1 on failure.
+inline int bind_socket(const std::string& path) {
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    if (sock < 0 || path.size() >= sizeof addr.sun_path) return -1;
+    std::copy(path.begin(), path.end(), addr.sun_path);
+    if (::bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        ::close(sock);
+        return -1;
+    }
+    return sock;
 }
 
 // Runs `body` in a forked child and returns the text it returned, or a note saying how the

@@ -4,9 +4,7 @@
 // and leftovers of killed replacements removed.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,11 +34,7 @@ pid_t ended_pid() {
     return pid;
 }
 
-class ReplacementTest : public ::testing::Test {
-  protected:
-    std::string path(const char* name = "F.DAT") const { return (dir / name).string(); }
-    testsupport::TempDir dir;
-};
+using ReplacementTest = filetest::InTempDir;
 
 TEST_F(ReplacementTest, AppendsAndPositionedWritesMakeTheNewFile) {
     dir.write("F.DAT", "old contents");
@@ -161,13 +155,8 @@ TEST_F(ReplacementTest, TargetsThatAreNotRegularFilesAreRefused) {
     std::filesystem::create_directory(dir / "DIR.DAT");
     std::filesystem::create_symlink(dir / "FIFO.DAT", dir / "LINK.DAT");
     std::filesystem::create_symlink("/dev/null", dir / "NULL.DAT");
-    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    const std::string sock_path = path("SOCK.DAT");
-    ASSERT_LT(sock_path.size(), sizeof addr.sun_path);
-    std::copy(sock_path.begin(), sock_path.end(), addr.sun_path);
-    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    const int sock = filetest::bind_socket(path("SOCK.DAT"));
+    ASSERT_GE(sock, 0);
 
     struct Case {
         const char* name;

@@ -104,20 +104,45 @@ TEST_P(BadFile, FileReplacedByADirectoryIsReportedAndTheDirectoryStays) {
     EXPECT_EQ(reliability::read_file((dir / c.file / "INSIDE").string()), "kept");
 }
 
+// A FIFO in place of the data file: opening it would wait for a writer for ever. The program
+// does not open it (in a child with a bound on time, so that a hang fails the test), says what
+// it says for a directory, and the FIFO stays.
+TEST_P(BadFile, FileReplacedByAFifoIsRefusedWithoutWaiting) {
+    const Change& c = GetParam();
+    std::filesystem::remove(dir / c.file);
+    ASSERT_EQ(::mkfifo((dir / c.file).c_str(), 0666), 0);
+    const auto result = in_child([&] { return run_keys(c.keys, c.directory_message); },
+                                 ChildSetup{.time_limit_seconds = 20});
+    ASSERT_EQ(result.signal, 0) << "the program hung on the FIFO";
+    EXPECT_TRUE(shown(result.report)) << result.report;
+    EXPECT_TRUE(std::filesystem::is_fifo(dir / c.file));
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryChange, BadFile, testing::ValuesIn(changes()),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Directories in place of the key files and the control file: the lookup finds nothing and
-// says so; the program goes on to the menu.
-TEST(BadKeyFile, KeyOrControlFileReplacedByADirectoryIsNotOnFile) {
-    for (const char* name : {"VENKEY.DAT", "VCTRL.DAT"}) {
-        testsupport::TempDir dir(true);
-        reliability::write_store(dir.path().string());
-        std::filesystem::remove(dir / name);
-        std::filesystem::create_directory(dir / name);
-        const std::string report = run_keys("V\r\t00000003\r", "3  Vendor Code not on file.");
-        EXPECT_TRUE(shown(report)) << name << "\n" << report;
-        EXPECT_TRUE(std::filesystem::is_directory(dir / name));
+// Directories and FIFOs in place of the key files and the control file (the control file is
+// read at start-up, before the first screen): the lookup finds nothing and says so; the
+// program goes on to the menu, without waiting on a FIFO (in a child with a bound on time).
+TEST(BadKeyFile, KeyOrControlFileReplacedByADirectoryOrAFifoIsNotOnFile) {
+    for (const bool fifo : {false, true}) {
+        for (const char* name : {"VENKEY.DAT", "VCTRL.DAT"}) {
+            testsupport::TempDir dir(true);
+            reliability::write_store(dir.path().string());
+            std::filesystem::remove(dir / name);
+            if (fifo) {
+                ASSERT_EQ(::mkfifo((dir / name).c_str(), 0666), 0);
+            } else {
+                std::filesystem::create_directory(dir / name);
+            }
+            const auto result =
+                in_child([&] { return run_keys("V\r\t00000003\r", "3  Vendor Code not on file."); },
+                         ChildSetup{.time_limit_seconds = 20});
+            ASSERT_EQ(result.signal, 0) << name << ": the program hung";
+            EXPECT_TRUE(shown(result.report)) << name << "\n" << result.report;
+            EXPECT_TRUE(fifo ? std::filesystem::is_fifo(dir / name)
+                             : std::filesystem::is_directory(dir / name));
+        }
     }
 }
 

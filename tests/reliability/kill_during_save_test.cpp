@@ -119,6 +119,29 @@ TEST_P(KillDuringSave, FileIsAlwaysTheOldOrTheNewContents) {
     EXPECT_GT(saw_second, 0);
 }
 
+// What a kill between naming the new file and renaming it leaves (POSPAR.DAT.tmp<pid>.<n>) is
+// removed at the next save of that file, under its lock, when its process no longer runs; the
+// temporary file of a process that runs stays, and so does every other name.
+TEST(SaveLeftover, OfAKilledSaveIsRemovedAtTheNextSave) {
+    testsupport::TempDir dir(true);
+    reliability::write_store(dir.path().string());
+    const pid_t killed = ::fork();
+    if (killed == 0) {
+        for (;;) ::pause();
+    }
+    ::kill(killed, SIGKILL);
+    ::waitpid(killed, nullptr, 0);
+    const std::string dead = "POSPAR.DAT.tmp" + std::to_string(killed) + ".0";
+    const std::string live = "POSPAR.DAT.tmp" + std::to_string(::getppid()) + ".0";
+    const std::string other = "POSPAR.DAT.tmp" + std::to_string(killed) + ".0.save";
+    for (const std::string& name : {dead, live, other}) dir.write(name, "a save's leftover");
+    run_keys(parameter_save("CHARLIE COMPANY"));
+    EXPECT_FALSE(dir.exists(dead));
+    EXPECT_TRUE(dir.exists(live));
+    EXPECT_TRUE(dir.exists(other));
+    EXPECT_NE(dir.read("POSPAR.DAT").find("CHARLIE COMPANY"), std::string::npos);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Saves, KillDuringSave,
     testing::Values(SaveCase{"ParameterSave", "POSPAR.DAT", parameter_save("ALPHA COMPANY"),

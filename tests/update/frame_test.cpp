@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <string>
 #include <vector>
 
@@ -403,6 +404,73 @@ TEST(MessageBoxes, FileFailureNamesOperationFileRecordAndStatus) {
         .at(12, 16, "File POSPAR.DAT.")
         .at(15, 16, "Press ENTER to Continue.");
     EXPECT_EQ(t.console.screen_text(), without_number.text());
+}
+
+// The boxes of a change that another program came between, as drawn, waiting for ENTER.
+TEST(MessageBoxes, NotWrittenBoxesSayWhatAnotherProgramDid) {
+    struct Case {
+        files::FileStatus status;
+        std::uint32_t record;
+        std::vector<const char*> lines;  // rows 10, 12, 13, 14
+    };
+    const Case cases[] = {
+        {files::status::kRecordChanged,
+         12,
+         {"RECORD CHANGED AT ANOTHER TERMINAL", "VEND.DAT, record number 000012, was changed at",
+          "another terminal after it was read for this", "screen. This change was not written."}},
+        {files::status::kRecordChanged,
+         0,
+         {"FILE CHANGED AT ANOTHER TERMINAL", "VEND.DAT was changed at another",
+          "terminal after this update read it. This", "change was not written."}},
+        {files::status::kFileReplaced,
+         12,
+         {"FILE REPLACED BY ANOTHER PROGRAM", "VEND.DAT was replaced by another program",
+          "after it was read. This change was not", "written."}},
+        {files::status::kRecordLocked,
+         12,
+         {"FILE IN USE BY ANOTHER PROGRAM", "VEND.DAT, record number 000012, is in use by",
+          "another program. This change was not written;",
+          "try again when the other program has ended."}},
+    };
+    for (const Case& c : cases) {
+        FrameStore s;
+        s.then["V"] = [&](stupdt::Program& p) {
+            stupdt::show_not_written(p, files::VEND_DAT, c.record, c.status);
+        };
+        s.console.type("V\r");
+        s.run();  // ends waiting for ENTER on the box
+        Picture expected;
+        box_frame(expected)
+            .at(10, 16, c.lines[0])
+            .at(12, 16, c.lines[1])
+            .at(13, 16, c.lines[2])
+            .at(14, 16, c.lines[3])
+            .at(16, 16, "Press ENTER to Continue.");
+        EXPECT_EQ(s.console.screen_text(), expected.text()) << c.lines[0];
+        EXPECT_EQ(s.console.row_attrs(15), attr_row(attrs_all("07"), 22, 5, "0F"));
+    }
+    // Any other status is no such case: nothing is shown.
+    FrameStore t;
+    t.then["V"] = [](stupdt::Program& p) {
+        EXPECT_FALSE(stupdt::show_not_written(p, files::VEND_DAT, 1, files::status::kDiskFull));
+    };
+    t.console.type("V\r");
+    t.run();
+}
+
+// Memory that runs out anywhere in the program ends it with a last word on the screen and its
+// files closed, never with an uncaught exception.
+TEST(End, RunningOutOfMemoryEndsWithAMessageAndTheFilesClosed) {
+    FrameStore s;
+    for (const files::FileSpec* file : files::kStoreFiles) s.dir.write(file->file_name, "");
+    const int before = open_descriptors();
+    s.then["I"] = [](stupdt::Program&) { throw std::bad_alloc(); };
+    s.console.type("I\rE\r");
+    EXPECT_EQ(s.run(), 0);
+    EXPECT_EQ(s.console.keys_left(), 2u);
+    EXPECT_EQ(s.console.screen_text(),
+              Picture().at(2, 10, "NOT ENOUGH MEMORY - THE PROGRAM ENDS").text());
+    EXPECT_EQ(open_descriptors(), before);
 }
 
 }  // namespace

@@ -266,7 +266,13 @@ FileStatus RecordFile::opened(int fd, OpenMode mode) {
 
 FileStatus RecordFile::open(OpenMode mode) {
     if (is_open()) return done(status::kAlreadyOpen);
-    // O_NONBLOCK: the open of a FIFO must not wait for a writer; opened() refuses it.
+    // A name that is not a regular file is refused before it is opened at all: the open of a
+    // FIFO would wait for a writer, that of a device may act on it, emptying is writing.
+    struct stat st {};
+    if (::stat(path_.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        return done(status::kNoPermission, S_ISDIR(st.st_mode) ? EISDIR : kNotRegularFile);
+    }
+    // O_NONBLOCK: one put there since is still not waited for; opened() refuses it.
     int flags = O_CLOEXEC | O_NONBLOCK;
     switch (mode) {
         case OpenMode::Input:
@@ -275,18 +281,11 @@ FileStatus RecordFile::open(OpenMode mode) {
         case OpenMode::InputOutput:
             flags |= O_RDWR;
             break;
-        case OpenMode::Output: {
-            // Emptying is writing: a name that is not a regular file is refused before it is
-            // opened for writing.
-            struct stat st {};
-            if (::stat(path_.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-                return done(status::kNoPermission, S_ISDIR(st.st_mode) ? EISDIR : kNotRegularFile);
-            }
+        case OpenMode::Output:
             // A relative write looks at the slot first (22 when it is occupied).
             flags |=
                 (organization_ == Organization::Relative ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC;
             break;
-        }
     }
     const int fd = ::open(path_.c_str(), flags, 0666);
     if (fd < 0) return done(open_failure(errno, mode), errno);
