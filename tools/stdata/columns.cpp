@@ -109,14 +109,20 @@ bool store_value(const files::FileSpec& file_spec, const files::Field& field, st
         std::memcpy(at + (field.width - text.size()), text.data(), text.size());
         return true;
     }
-    // Raw bytes, and UTF-8 that is all printable ASCII, are the record's bytes as they are.
+    // Raw bytes are the record's bytes as they are. UTF-8 is turned into them right in the
+    // field when it fits there (a character is at most one byte), else in `scratch`.
     std::string_view value = text;
-    if (encoding == Encoding::Utf8 && !printable_ascii(text)) {
-        scratch.clear();
-        if (const auto trouble = append_value_bytes(scratch, text, encoding)) {
+    if (encoding == Encoding::Utf8) {
+        char* room = at;
+        if (text.size() > field.width) {
+            scratch.resize(text.size());
+            room = scratch.data();
+        }
+        std::size_t written = 0;
+        if (const auto trouble = put_value_bytes(room, text, written)) {
             return bad(problem_text(*trouble));
         }
-        value = scratch;
+        value = std::string_view(room, written);
     }
     const auto width = [&] { return std::to_string(field.width); };
     if (value.size() > field.width) {
@@ -134,10 +140,10 @@ bool store_value(const files::FileSpec& file_spec, const files::Field& field, st
             return bad(shown(value) + " is neither digits nor the field's " + width() +
                        " characters as stored: give 1 to " + width() + " digits");
         }
-        std::copy(value.begin(), value.end(), at);
+        if (value.data() != at) std::memcpy(at, value.data(), value.size());
     } else {
-        std::copy(value.begin(), value.end(), at);
-        std::fill_n(at + value.size(), field.width - value.size(), ' ');
+        if (value.data() != at) std::memcpy(at, value.data(), value.size());
+        std::memset(at + value.size(), ' ', field.width - value.size());
     }
     if (line && field.offset == 0 && record[0] == files::kCtrlZ) {
         return bad("starts with Ctrl-Z, which ends a line-sequential file");

@@ -142,20 +142,17 @@ std::string shown_text(std::string_view text, Encoding encoding) {
     return out;
 }
 
-std::optional<TextProblem> append_value_bytes(std::string& out, std::string_view text,
-                                              Encoding encoding) {
-    if (encoding == Encoding::Bytes) {
-        out.append(text);
-        return std::nullopt;
-    }
-    // Each character gives one byte, so the bytes take at most as much room as the text.
-    const std::size_t start = out.size();
-    out.resize(start + text.size());
-    char* to = out.data() + start;
+std::optional<TextProblem> put_value_bytes(char* out, std::string_view text, std::size_t& written) {
+    char* to = out;
     std::size_t character = 0;
     std::size_t at = 0;
+    const auto stop = [&](TextProblem problem) {
+        written = static_cast<std::size_t>(to - out);
+        return problem;
+    };
     while (at < text.size()) {
-        // Printable ASCII is its own byte: taken eight at a time while it lasts.
+        // Printable ASCII is its own byte: taken eight at a time while it lasts. Each character
+        // gives one byte, so `to` never passes `out` + `at`: the eight bytes fit.
         if (at + 8 <= text.size()) {
             const std::size_t n = printable_prefix(word_at(text.data() + at));
             std::memcpy(to, text.data() + at, 8);  // the bytes past n are written over below
@@ -174,20 +171,30 @@ std::optional<TextProblem> append_value_bytes(std::string& out, std::string_view
         const pc::Utf8Char c = pc::decode_utf8(text.substr(at));
         if (c.status != pc::Utf8Status::Character) {
             // The byte that starts the broken piece names it (0xC9 of a Latin-1 "É").
-            out.resize(static_cast<std::size_t>(to - out.data()));
-            return TextProblem{TextProblem::Kind::InvalidUtf8, character, 0, lead};
+            return stop(TextProblem{TextProblem::Kind::InvalidUtf8, character, 0, lead});
         }
         const std::optional<std::uint8_t> byte = byte_of_glyph(c.code_point);
-        if (!byte) {
-            out.resize(static_cast<std::size_t>(to - out.data()));
-            return TextProblem{TextProblem::Kind::NoByte, character, c.code_point, 0};
-        }
+        if (!byte) return stop(TextProblem{TextProblem::Kind::NoByte, character, c.code_point, 0});
         *to++ = static_cast<char>(*byte);
         at += c.length;
         ++character;
     }
-    out.resize(static_cast<std::size_t>(to - out.data()));
+    written = static_cast<std::size_t>(to - out);
     return std::nullopt;
+}
+
+std::optional<TextProblem> append_value_bytes(std::string& out, std::string_view text,
+                                              Encoding encoding) {
+    if (encoding == Encoding::Bytes) {
+        out.append(text);
+        return std::nullopt;
+    }
+    const std::size_t start = out.size();
+    out.resize(start + text.size());
+    std::size_t written = 0;
+    const std::optional<TextProblem> problem = put_value_bytes(out.data() + start, text, written);
+    out.resize(start + written);
+    return problem;
 }
 
 std::string problem_text(const TextProblem& p) {
