@@ -288,8 +288,8 @@ TEST_F(CheckLarge, OnATerminalTheProgressLineIsRewrittenInPlace) {
               "\rVENKEY.DAT: key records, 100001 of about 100001 records\n");
 }
 
-// The try of the hostile-files issue: a relative file with data past slot 999,999, the last
-// that six digits can number, is a finding (the export says so too).
+// A relative file with data past slot 999,999, the last that six digits can number, is a
+// finding (the export says so too).
 TEST(CheckPastTheLastRecordNumber, DataPastSlot999999IsAnError) {
     testsupport::TempDir dir;
     Store::good().write(dir.path());

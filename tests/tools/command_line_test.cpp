@@ -140,8 +140,7 @@ TEST(CommandLine, CheckFindingsGiveStatus1) {
               "stdata check: store: 1 error, 1 note\n");
 }
 
-// The try of the shared-store issue: each failure names the file, what was being done and the
-// cause in words, the status after it.
+// Each failure names the file, what was being done and the cause in words, the status after it.
 TEST(CommandLine, FailuresNameTheFileWhatWasBeingDoneAndTheCause) {
     testsupport::TempDir dir;
     ASSERT_EQ(stdata_in(dir, "make-sample store").status, 0);

@@ -60,8 +60,7 @@ const std::string kVendHeader =
     "RECORD-NUMBER,VEND-CODE,VEND-NAME,VEND-ADDRESS,VEND-CITY,VEND-STATE,VEND-ZIP,VEND-PHONE,"
     "VEND-RESERVED\n";
 
-// The try of the shared-store issue: a CSV with only its header line no longer empties
-// VEND.DAT under the key file's feet.
+// A CSV with only its header line no longer empties VEND.DAT under the key file's feet.
 TEST_F(ImportStore, AHeaderOnlyCsvEmptiesAFileOnlyWhenAskedAndWhenTheStoreAllowsIt) {
     const std::string before = dir_.read("VEND.DAT");
     EXPECT_EQ(import({{&files::VEND_DAT, kVendHeader}}), 1);
@@ -161,8 +160,8 @@ TEST_F(ImportStore, TheRulesOfCheckHoldForEveryFileImported) {
               "store (--force imports them anyway)\n");
 }
 
-// The try of the shared-store issue: fields the update program carries through take any bytes,
-// and the check calls their non-digits a note.
+// Fields the update program carries through take any bytes, and the check calls their
+// non-digits a note.
 TEST_F(ImportStore, CarriedFieldsTakeAnyBytesWithANote) {
     Store s = Store::good();
     s.anals[0].bytes.replace(files::ANL_PREFIX.offset, 2, "XX");
