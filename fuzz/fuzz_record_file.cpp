@@ -1,7 +1,8 @@
 // Fuzz target: the record file handler on arbitrary file bytes, every organisation and
 // operation. No crash; every status is two digits; what a read gives is what the file holds
 // (read through a reader of the on-disk formats of its own); a successful write or rewrite
-// changes that one record and nothing else of the file; a refused one changes nothing.
+// changes that one record and nothing else of the file; a refused one changes nothing; a
+// rewrite that must find the record as it was read never writes over another record.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -112,6 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // read is the one a rewrite changes.
     std::size_t read_count = 0;
     bool open_io = false;
+    std::vector<char> last_read(length, ' ');  // the record read last with success
     while (pos < size) {
         const std::uint8_t op = data[pos++];
         const std::string before = file_bytes();
@@ -171,13 +173,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
             case 6: {
                 const std::uint32_t n = take(1);
-                s = file.rewrite(n, record);
+                if ((op / 9) % 2 == 0) {
+                    s = file.rewrite(n, record);
+                } else {
+                    // Guarded by what the slot holds now, or by another record.
+                    const std::string slot = slot_bytes(before, n, length);
+                    std::vector<char> expected(length, 'x');
+                    std::copy_n(slot.begin(), std::min(slot.size(), length), expected.begin());
+                    const bool other = (op / 18) % 2 == 1;
+                    if (other) expected[0] = static_cast<char>(expected[0] ^ 1);
+                    s = file.rewrite_if_unchanged(n, expected, record);
+                    if (other && s.ok()) std::abort();
+                }
                 if (s.ok()) expect_slot_written(before, file_bytes(), n, record);
                 break;
             }
             case 7: {
                 const std::uint32_t last = file.last_record_number();
-                s = file.rewrite(record);
+                if ((op / 9) % 2 == 0) {
+                    s = file.rewrite(record);
+                } else {
+                    // Guarded by the record read last, or by another record.
+                    std::vector<char> expected = last_read;
+                    const bool other = (op / 18) % 2 == 1;
+                    if (other) expected[0] = static_cast<char>(expected[0] ^ 1);
+                    s = file.rewrite_if_unchanged(expected, record);
+                    if (other && s.ok()) std::abort();
+                }
                 if (s.ok() && relative) {
                     expect_slot_written(before, file_bytes(), last, record);
                 } else if (s.ok()) {
@@ -194,6 +216,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
         }
         check(s);
+        if (s.ok() && (op % 9 == 2 || op % 9 == 8 || op % 9 == 3)) last_read = record;
         // Reads never change the file; a write or rewrite that failed leaves it as it was.
         const bool writes = op % 9 >= 4 && op % 9 <= 7;
         const bool output_open = op % 9 == 0 && s.ok() && (op / 9) % 3 == 1;

@@ -226,7 +226,8 @@ void read_control(Program& p, const Master& m) {
     files::RecordFile& file = p.*m.control_file;
     files::VendorControlRecord record;
     KeyRange range;
-    p.*m.control = file.identity();
+    // What is at the name, also when it did not open (a missing file, a folder).
+    p.*m.control = file.is_open() ? file.identity() : files::identity_at(file.path());
     if (file.read_next(record.data()).ok()) {
         range = control_key_range(record[*m.first_rec], record[*m.end_rec]);
     }

@@ -42,7 +42,7 @@ bool older_than_a_tick(std::int64_t newest_ns) {
 
 }  // namespace
 
-// A kept slot; all zero bytes (as calloc gives them, untouched until used) is none.
+// A kept slot; all zero bytes is none.
 struct KeyCache::Slot {
     std::uint32_t number;  // the record number read, 0 for none
     std::uint8_t got;      // bytes of the slot that were in the file
@@ -89,8 +89,10 @@ void KeyCache::keep(std::uint32_t node, std::uint32_t number, const char* bytes,
                     std::size_t got) {
     if (node == 0 || node >= kCacheNodes || length > kMaxSlot) return;
     if (!slots_) {
-        slots_.reset(static_cast<Slot*>(std::calloc(kCacheNodes, sizeof(Slot))));
+        // All of it at once, zeroed (and so in memory), so that it does not grow slot by slot.
+        slots_.reset(static_cast<Slot*>(std::malloc(kCacheNodes * sizeof(Slot))));
         if (!slots_) return;  // no memory for it: the search goes on reading the file
+        std::memset(static_cast<void*>(slots_.get()), 0, kCacheNodes * sizeof(Slot));
     }
     Slot& slot = slots_[node];
     slot.number = number;

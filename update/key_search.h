@@ -43,10 +43,10 @@ struct SearchResult {
 // it is used, so a stale slot can cost a read but never give a wrong record.
 class KeyCache {
   public:
-    // Levels of the search kept: up to 2^14 - 1 slots (at most 512 KiB, of which only the
-    // slots kept take memory). Below them the range left of the largest key file is a few
-    // dozen slots, read at once.
-    static constexpr int kLevels = 14;
+    // Levels of the search kept: 2^13 - 1 slots, 256 KiB, taken at the first slot kept (so
+    // that the memory of a long run stays flat). Below them the range left of the largest key
+    // file is about a hundred slots, read at once.
+    static constexpr int kLevels = 13;
 
     KeyCache();
     ~KeyCache();

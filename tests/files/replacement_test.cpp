@@ -9,9 +9,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/files/file_test_support.h"
@@ -128,6 +131,32 @@ TEST_F(ReplacementTest, AnUpdateProgramsInUseLockAndRecordRewrites) {
     r.abort();
     EXPECT_EQ(code(three.rewrite(1, filetest::bytes("zzzzzzzzzz"))), "00");
     EXPECT_EQ(dir.read("F.DAT"), "zzzzzzzzzz\r\nbbbbbbbbbb\r\n");
+}
+
+// A replacement that waits (the data tool's --wait) goes on once the update program that held
+// the file has ended, and not before.
+TEST_F(ReplacementTest, AWaitingReplacementGoesOnWhenTheUpdateProgramEnds) {
+    dir.write("F.DAT", "AAAAAAAAAA\r\n");
+    files::RecordFile update(path(), files::Organization::Relative, 10);
+    ASSERT_EQ(code(update.open(files::OpenMode::InputOutput)), "00");
+    ASSERT_EQ(code(update.lock_in_use(LockWait::Fail)), "00");
+    std::atomic<bool> released{false};
+    std::atomic<bool> began_before_release{false};
+    std::string status;
+    std::thread waiting([&] {
+        Replacement r;
+        status = code(r.begin(path(), LockWait::Wait));
+        began_before_release = !released;
+        r.append(std::string("BBBBBBBBBB\r\n"));
+        status += code(r.commit());
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    released = true;
+    update.close();
+    waiting.join();
+    EXPECT_EQ(status, "0000");
+    EXPECT_FALSE(began_before_release);
+    EXPECT_EQ(dir.read("F.DAT"), "BBBBBBBBBB\r\n");
 }
 
 TEST_F(ReplacementTest, AMissingFileIsMadeAndOneMadeMeanwhileIsNotOverwritten) {
