@@ -1,26 +1,19 @@
-// Benchmark of stdata check: builds a store of 999,998 vendors and 999,998 items (the most a
-// control record can count) in a temporary directory, runs stdata check on it and prints the
-// time and peak memory of the check beside the sizes of the files.
-#include <sys/resource.h>
+// Makes the benchmark store of stdata: 999,998 vendors and 999,998 items (the most a control
+// record can count), every key record in use, in the directory given. The master records are
+// placed out of code order (slot = i x 1009 mod 999,998, 1009 prime to the count), as in a store
+// that grew over time, so that a check reading masters through the keys would jump about. The
+// files are written in large pieces, in bounded memory. bench/stdata/run times stdata on it.
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
-#include <vector>
 
-#include "update/files/record_file.h"
 #include "update/files/records.h"
 
 namespace {
 
 constexpr std::uint32_t kRecords = 999'998;
-// Master records are placed out of code order (a multiplier prime to kRecords), so the reads
-// through the key file jump about the master file as in a store that grew over time.
 constexpr std::uint64_t kScatter = 1009;
 
 // n as `width` zero-filled digits.
@@ -30,120 +23,115 @@ std::string digits(std::uint64_t n, std::size_t width) {
     return s;
 }
 
-// Writes a file of the store, or ends the benchmark.
-void write(const std::string& dir, const files::FileSpec& file_spec,
-           const std::vector<std::string>& records) {
-    const files::FileStatus st =
-        files::replace_file(dir + "/" + std::string(file_spec.file_name), file_spec.organization,
-                            file_spec.record_length, records);
-    if (!st.ok()) {
-        std::fprintf(stderr, "cannot write %s: status %s\n",
-                     std::string(file_spec.file_name).c_str(), st.str().c_str());
+// The inverse of kScatter modulo kRecords: the i whose master record is in slot s is
+// s x inverse mod kRecords.
+std::uint64_t scatter_inverse() {
+    std::int64_t a = kScatter, m = kRecords, x0 = 0, x1 = 1;
+    while (a > 1) {
+        const std::int64_t q = a / m;
+        std::int64_t t = m;
+        m = a % m;
+        a = t;
+        t = x0;
+        x0 = x1 - q * x0;
+        x1 = t;
+    }
+    return static_cast<std::uint64_t>((x1 % static_cast<std::int64_t>(kRecords) + kRecords) %
+                                      kRecords);
+}
+
+// Writes a file piece by piece: `record(k)` for k = 0 .. count-1, each followed by `end`.
+template <class Make>
+void write_file(const std::string& path, std::uint32_t count, std::string_view end, Make record) {
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    if (!out) {
+        std::perror(path.c_str());
+        std::exit(1);
+    }
+    std::string chunk;
+    for (std::uint32_t k = 0; k < count; ++k) {
+        chunk += record(k);
+        chunk += end;
+        if (chunk.size() > (1u << 20) || k + 1 == count) {
+            if (std::fwrite(chunk.data(), 1, chunk.size(), out) != chunk.size()) {
+                std::perror(path.c_str());
+                std::exit(1);
+            }
+            chunk.clear();
+        }
+    }
+    if (std::fclose(out) != 0) {
+        std::perror(path.c_str());
         std::exit(1);
     }
 }
 
-// Builds the master, key and control files of one arrangement; `code` gives the i-th code.
-template <class Record, class Code>
+// The master, key and control files of one arrangement; `code(i)` is the i-th code in order.
+template <class Code>
 void keyed(const std::string& dir, const files::FileSpec& master, const files::FileSpec& key,
-           const files::FileSpec& control, Code code, Record blank) {
-    std::vector<std::string> masters(kRecords), keys(kRecords);
-    for (std::uint32_t i = 0; i < kRecords; ++i) {
-        const std::uint32_t slot = static_cast<std::uint32_t>((i * kScatter) % kRecords) + 1;
-        Record r = blank;
-        const std::string c = code(i);
-        std::copy(c.begin(), c.end(), r.bytes.begin());
-        masters[slot - 1].assign(r.bytes.begin(), r.bytes.end());
-        keys[i] = c + digits(slot, 6);
+           const files::FileSpec& control, Code code, std::string blank) {
+    const std::uint64_t inverse = scatter_inverse();
+    write_file(dir + "/" + std::string(master.file_name), kRecords, "\r\n", [&](std::uint32_t s) {
+        const std::string c = code(static_cast<std::uint32_t>(s * inverse % kRecords));
+        blank.replace(0, c.size(), c);
+        return blank;
+    });
+    write_file(dir + "/" + std::string(key.file_name), kRecords, "\r\n", [&](std::uint32_t i) {
+        return code(i) + digits(i * kScatter % kRecords + 1, 6);
+    });
+    write_file(dir + "/" + std::string(control.file_name), 1, "\r\n",
+               [](std::uint32_t) { return digits(1, 6) + digits(kRecords + 1, 6); });
+}
+
+template <class R>
+std::string bytes(const R& r) {
+    return std::string(r.bytes.begin(), r.bytes.end());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: stdata_bench DIR  (makes the benchmark store in DIR)\n");
+        return 2;
     }
-    write(dir, master, masters);
-    write(dir, key, keys);
-    write(dir, control, {digits(1, 6) + digits(kRecords + 1, 6)});
-}
+    const std::string dir = argv[1];
+    ::mkdir(dir.c_str(), 0777);
 
-// The size of a file in bytes.
-long long size_of(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
-}
-
-// Writes the nine files of the benchmark store into `dir`.
-void build_store(const std::string& dir) {
     files::VendorRecord vendor;
     vendor.set(files::VEND_NAME, "BENCH VENDOR");
+    vendor.set(files::VEND_ADDRESS, "1 RUE DE L'\x90GLISE");  // É: not ASCII
+    vendor.set(files::VEND_CITY, "MONTR\x90" "AL");
+    vendor.set(files::VEND_STATE, "QC");
     vendor.set_number(files::VEND_ZIP, 0);
-    vendor.set_number(files::VEND_PHONE, 0);
+    vendor.set_number(files::VEND_PHONE, 5145550100);
     keyed(
         dir, files::VEND_DAT, files::VENKEY_DAT, files::VCTRL_DAT,
-        [](std::uint32_t i) { return digits(std::uint64_t{i} * 10 + 10, 8); }, vendor);
+        [](std::uint32_t i) { return digits(std::uint64_t{i} * 10 + 10, 8); }, bytes(vendor));
+
     files::InventoryRecord item;
     for (const files::Field& f : files::kInventoryFields) {
         if (f.form == files::Form::Digits) item.set_number(f, 0);
     }
     item.set(files::INV_REORDER_FLAG, "1");  // on hand 0000 is not above minimum 0000
     item.set(files::INV_DESCRIPTION, "BENCH ITEM");
+    item.set(files::INV_UNIT_MEASURE, "1");
+    item.set(files::INV_CONSIGNMENT, "N");
     keyed(
         dir, files::INVEN_DAT, files::INVKEY_DAT, files::ICTRL_DAT,
         [](std::uint32_t i) { return digits(std::uint64_t{i} * 37 + 1'000'000'000'000, 16); },
-        item);
+        bytes(item));
+
     files::StaffRecord staff;
     staff.set(files::STF_PERSONAL_ID, "001");
-    write(dir, files::STAFF_DAT, {std::string(staff.bytes.begin(), staff.bytes.end())});
-    std::vector<std::string> parameters;
-    for (int type = 1; type <= 7; ++type) {
-        const files::ParameterRecord p = files::default_parameter_record(type);
-        parameters.emplace_back(p.bytes.begin(), p.bytes.end());
-    }
-    write(dir, files::POSPAR_DAT, parameters);
+    write_file(dir + "/STAFF.DAT", 1, "", [&](std::uint32_t) { return bytes(staff); });
+    write_file(dir + "/POSPAR.DAT", 7, "\r\n", [](std::uint32_t k) {
+        return bytes(files::default_parameter_record(static_cast<int>(k) + 1));
+    });
     files::AnalysisRecord analysis;
     for (const files::Field& f : files::kAnalysisFields) {
         if (f.form == files::Form::Digits) analysis.set_number(f, 0);
     }
-    write(dir, files::ANALS_DAT, {std::string(analysis.bytes.begin(), analysis.bytes.end())});
-}
-
-}  // namespace
-
-// Builds the store, runs the check once and prints the figures.
-int main() {
-    std::string dir = (std::filesystem::temp_directory_path() / "stdata-bench-XXXXXX").string();
-    if (!::mkdtemp(dir.data())) return 1;
-    // The store is built in a child process, so that the check (forked from this small
-    // process) starts without the memory the building took.
-    const pid_t builder = ::fork();
-    if (builder == 0) {
-        build_store(dir);
-        ::_exit(0);
-    }
-    int built = 0;
-    ::waitpid(builder, &built, 0);
-    if (!WIFEXITED(built) || WEXITSTATUS(built) != 0) return 1;
-
-    std::printf("store: %s\n", dir.c_str());
-    for (const files::FileSpec* file_spec : files::kStoreFiles) {
-        std::printf("  %-11s %12lld bytes\n", std::string(file_spec->file_name).c_str(),
-                    size_of(dir + "/" + std::string(file_spec->file_name)));
-    }
-
-    std::fflush(stdout);
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        std::freopen("/dev/null", "w", stdout);
-        ::execl(STDATA_PATH, "stdata", "check", dir.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    int status = 0;
-    struct rusage usage {};
-    ::wait4(pid, &status, 0, &usage);
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf(
-        "stdata check: exit status %d, %.2f s wall, %.2f s user, %.2f s system, "
-        "peak memory %ld KiB\n",
-        WIFEXITED(status) ? WEXITSTATUS(status) : -1, seconds,
-        static_cast<double>(usage.ru_utime.tv_sec) + usage.ru_utime.tv_usec / 1e6,
-        static_cast<double>(usage.ru_stime.tv_sec) + usage.ru_stime.tv_usec / 1e6, usage.ru_maxrss);
-    std::filesystem::remove_all(dir);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1;
+    write_file(dir + "/ANALS.DAT", 1, "\r\n", [&](std::uint32_t) { return bytes(analysis); });
+    return 0;
 }

@@ -291,7 +291,9 @@ TEST(DiskFullDataTool, ImportFailsWithStatus34AndKeepsTheFile) {
         },
         ChildSetup{.file_size_limit = 20 * 102});
     EXPECT_EQ(result.exit_code, 1) << result.report;
-    EXPECT_NE(dir.read("import.err").find("cannot be written (status 34); the file is as it was"),
+    EXPECT_NE(dir.read("import.err")
+                  .find("VEND.DAT: cannot write the new file: file too large (file size limit) "
+                        "(status 34); nothing written"),
               std::string::npos)
         << dir.read("import.err");
     EXPECT_EQ(dir.read("VEND.DAT"), before);

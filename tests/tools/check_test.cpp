@@ -1,7 +1,9 @@
 // stdata check: each kind of broken invariant on a small store made to show it, the good and
 // the sample store passing, progress on large files, and nothing written.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <fstream>
 #include <functional>
 #include <map>
 #include <sstream>
@@ -169,6 +171,23 @@ std::vector<BrokenStore> broken_stores() {
              dir.write("VENKEY.DAT", bytes);
          },
          {"VENKEY.DAT: record 2: damaged slot (status 30)", kVendThirdUnreached}},
+        {"digit_fields_holding_other_characters_are_notes",
+         [](Store& s) {
+             s.vend[0].bytes.replace(files::VEND_ZIP.offset, 9, "  1234567");
+             s.anals[0].bytes.replace(files::ANL_PREFIX.offset, 2, "XX");
+         },
+         {},
+         {"VEND.DAT: record 1: VEND-ZIP: note: \"  1234567\" is not digits",
+          "ANALS.DAT: record 1: ANL-PREFIX: note: \"XX\" is not digits; the update program "
+          "carries it through unread"},
+         0},
+        {"key_code_differs_from_its_master_in_the_first_digit",
+         [](Store& s) { s.invkey[1].bytes = key("1001000100000002", "000001"); },
+         {},
+         {"INVKEY.DAT: record 2: IKEY-RECNO: points at record 1 of INVEN.DAT, whose "
+          "INV-CAT/INV-GRP/INV-ELEMENT is 0001000100000002, not 1001000100000002",
+          "INVEN.DAT: record 1: INV-CAT/INV-GRP/INV-ELEMENT: note: 0001000100000002 is not "
+          "reached from any key record of INVKEY.DAT"}},
         {"missing_and_empty_files",
          [](Store&) {},
          [](const testsupport::TempDir& dir) {
@@ -176,7 +195,7 @@ std::vector<BrokenStore> broken_stores() {
              std::filesystem::remove(dir / "POSPAR.DAT");
              dir.write("ANALS.DAT", "");
          },
-         {"STAFF.DAT: missing (status 35)",
+         {"STAFF.DAT: cannot open: no such file (status 35)",
           "POSPAR.DAT: note: missing: the update program starts from the default parameters and "
           "writes the file at its first save",
           "ANALS.DAT: is empty: the update program counts it as not present"}},
@@ -255,18 +274,45 @@ TEST_F(CheckLarge, ShowsAProgressLineForFilesOfMoreThan100000Records) {
     std::ostringstream out, err;
     EXPECT_EQ(stdata::check_store(dir_.path().string(), out, err, false), 0);
     EXPECT_EQ(err.str(),
-              "VENKEY.DAT: key records, about 100001 records\n"
-              "VEND.DAT: master records, about 100001 records\n");
+              "VEND.DAT: master records, about 100001 records\n"
+              "VENKEY.DAT: key records, about 100001 records\n");
 }
 
 TEST_F(CheckLarge, OnATerminalTheProgressLineIsRewrittenInPlace) {
     std::ostringstream out, err;
     EXPECT_EQ(stdata::check_store(dir_.path().string(), out, err, true), 0);
     EXPECT_EQ(err.str(),
-              "\rVENKEY.DAT: key records, 65536 of about 100001 records"
-              "\rVENKEY.DAT: key records, 100001 of about 100001 records\n"
               "\rVEND.DAT: master records, 65536 of about 100001 records"
-              "\rVEND.DAT: master records, 100001 of about 100001 records\n");
+              "\rVEND.DAT: master records, 100001 of about 100001 records\n"
+              "\rVENKEY.DAT: key records, 65536 of about 100001 records"
+              "\rVENKEY.DAT: key records, 100001 of about 100001 records\n");
+}
+
+// A relative file with data past slot 999,999, the last that six digits can number, is a
+// finding (the export says so too).
+TEST(CheckPastTheLastRecordNumber, DataPastSlot999999IsAnError) {
+    testsupport::TempDir dir;
+    Store::good().write(dir.path());
+    const std::string vend = (dir / "VEND.DAT").string();
+    const auto end = static_cast<off_t>(999'999) * 102;
+    ASSERT_EQ(::truncate(vend.c_str(), end), 0);  // the slots between are empty (NUL bytes)
+    {
+        std::ofstream damaged(vend, std::ios::binary | std::ios::app);
+        damaged << "A DAMAGED SLOT 1000000";
+    }
+    std::ostringstream out, err;
+    EXPECT_EQ(stdata::check_store(dir.path().string(), out, err, false), 1);
+    EXPECT_EQ(out.str(),
+              "VEND.DAT: holds 22 bytes past record 999999, the last record number that six "
+              "digits can name; no program of the suite reads them\n"
+              "stdata check: " +
+                  dir.path().string() + ": 1 error, 0 notes\n");
+
+    std::ostringstream csv, export_err;
+    EXPECT_EQ(stdata::export_file(vend, true, csv, export_err), 1);
+    EXPECT_EQ(export_err.str(), vend +
+                                    ": holds 22 bytes past record 999999, the last record number "
+                                    "that six digits can name; not exported\n");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <sstream>
 
 #include "tests/support/temp_dir.h"
 #include "tools/stdata/stdata.h"
@@ -47,7 +48,7 @@ TEST_P(UsageError, ExitsWithStatus2AndTheUsage) {
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1), std::string(GetParam().message) + "\n");
-    EXPECT_NE(r.err.find("usage: stdata export FILE [--csv]\n"), std::string::npos);
+    EXPECT_NE(r.err.find("usage: stdata export FILE [--csv] [--bytes]\n"), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -58,10 +59,17 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"export", "stdata: export: which file?"},
         UsageCase{"export VEND.DAT --tsv", "stdata: export: unexpected argument \"--tsv\""},
         UsageCase{"export VEND.DAT STAFF.DAT", "stdata: export: unexpected argument \"STAFF.DAT\""},
-        UsageCase{"import", "stdata: import: one file name is needed"},
+        UsageCase{"import", "stdata: import: which files?"},
+        UsageCase{"import VEND.DAT VENKEY.DAT",
+                  "stdata: import: only one file can be read from standard input"},
+        UsageCase{"import VEND.DAT=a.csv store/../VEND.DAT=b.csv",
+                  "stdata: import: VEND.DAT is given twice"},
+        UsageCase{"import VEND.DAT=a.csv store/VENKEY.DAT=b.csv",
+                  "stdata: import: the files of one import are in one store folder"},
+        UsageCase{"import VEND.DAT --quick", "stdata: import: unexpected argument \"--quick\""},
         UsageCase{"check store store", "stdata: check: at most one directory"},
-        UsageCase{"check missing", "stdata: check: missing is not a directory"},
-        UsageCase{"check plain", "stdata: check: plain is not a directory"},
+        UsageCase{"check missing", "stdata: check: missing: no such folder"},
+        UsageCase{"check plain", "stdata: check: plain: not a folder"},
         UsageCase{"make-sample", "stdata: make-sample: one directory is needed"}));
 
 TEST(CommandLine, AFileThatIsNotAStoreFileIsAUsageError) {
@@ -130,6 +138,76 @@ TEST(CommandLine, CheckFindingsGiveStatus1) {
               "ICTRL.DAT: record 1: ICTL-END-REC: 000001 is below ICTL-FIRST-REC 000009\n"
               "INVEN.DAT: note: not compared with its key records: the key range is not known\n"
               "stdata check: store: 1 error, 1 note\n");
+}
+
+// Each failure names the file, what was being done and the cause in words, the status after it.
+TEST(CommandLine, FailuresNameTheFileWhatWasBeingDoneAndTheCause) {
+    testsupport::TempDir dir;
+    ASSERT_EQ(stdata_in(dir, "make-sample store").status, 0);
+    std::filesystem::create_directory(dir / "folder.csv");
+    const struct {
+        const char* args;
+        int status;
+        const char* message;
+    } cases[] = {
+        {"export VEND.DAT", 1, "VEND.DAT: cannot open: no such file (status 35)\n"},
+        {"export /nowhere/VEND.DAT", 1, "/nowhere: no such folder\n"},
+        {"import /nowhere/VEND.DAT", 1, "/nowhere: no such folder; nothing written\n"},
+        {"import store/VEND.DAT=missing.csv", 1,
+         "missing.csv: cannot open: no such file; nothing written\n"},
+        {"import store/VEND.DAT=folder.csv", 1,
+         "folder.csv: cannot open: is a folder; nothing written\n"},
+        {"import store/VEND.DAT=store", 1, "store: cannot open: is a folder; nothing written\n"},
+    };
+    for (const auto& c : cases) {
+        const ProgramRun r = stdata_in(dir, c.args);
+        EXPECT_EQ(r.status, c.status) << c.args;
+        EXPECT_EQ(r.err, c.message) << c.args;
+    }
+    const ProgramRun r = stdata_in(dir, "check /nowhere");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n')), "stdata: check: /nowhere: no such folder");
+}
+
+TEST(CommandLine, RawBytesAreRefusedForATerminal) {
+    testsupport::TempDir dir;
+    std::istringstream in;
+    std::ostringstream out, err;
+    const std::vector<std::string_view> export_args = {"export", "VEND.DAT", "--bytes"};
+    EXPECT_EQ(stdata::run(export_args, in, out, err, {.out = true}), 2);
+    EXPECT_EQ(err.str().substr(0, err.str().find('\n')),
+              "stdata: export: --bytes writes raw bytes, which a terminal would take as control "
+              "characters; send them to a file or a pipe");
+    std::ostringstream err2;
+    const std::vector<std::string_view> import_args = {"import", "--bytes", "VEND.DAT"};
+    EXPECT_EQ(stdata::run(import_args, in, out, err2, {.in = true}), 2);
+    EXPECT_EQ(err2.str().substr(0, err2.str().find('\n')),
+              "stdata: import: --bytes reads raw code page 437 bytes, which a terminal does not "
+              "type; give a file or a pipe");
+    EXPECT_EQ(out.str(), "");
+}
+
+TEST(CommandLine, AnExportThatCannotBeWrittenFails) {
+    testsupport::TempDir dir;
+    ASSERT_EQ(stdata_in(dir, "make-sample store").status, 0);
+    const std::string command = "'" + kStdata + "' export '" + (dir / "store/VEND.DAT").string() +
+                                "' >/dev/full 2>'" + (dir / "err").string() + "'";
+    const int rc = std::system(command.c_str());
+    EXPECT_EQ(WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, 1);
+    EXPECT_EQ(dir.read("err"), "standard output: cannot write: no room left on the disk\n");
+}
+
+TEST(CommandLine, ImportFromFilesAndFromStandardInputInOneRun) {
+    testsupport::TempDir dir;
+    ASSERT_EQ(stdata_in(dir, "make-sample store").status, 0);
+    const std::string vendors = stdata_in(dir, "export store/VEND.DAT --csv").out;
+    const std::string keys = stdata_in(dir, "export store/VENKEY.DAT --csv").out;
+    dir.write("keys.csv", "\xEF\xBB\xBF" + keys);  // as a spreadsheet saves it
+    const ProgramRun r =
+        stdata_in(dir, "import store/VENKEY.DAT=keys.csv store/VEND.DAT --wait", vendors);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "store/VENKEY.DAT: 12 records written\nstore/VEND.DAT: 12 records written\n");
+    EXPECT_EQ(stdata_in(dir, "check store").status, 0);
 }
 
 }  // namespace

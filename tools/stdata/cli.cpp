@@ -4,6 +4,7 @@
 #include <ctime>
 #include <ostream>
 
+#include "tools/stdata/messages.h"
 #include "tools/stdata/stdata.h"
 
 namespace stdata {
@@ -11,8 +12,8 @@ namespace stdata {
 namespace {
 
 constexpr std::string_view kUsage =
-    "usage: stdata export FILE [--csv]\n"
-    "       stdata import FILE < data.csv\n"
+    "usage: stdata export FILE [--csv] [--bytes]\n"
+    "       stdata import FILE[=CSV]... [--force] [--allow-empty] [--wait] [--bytes]\n"
     "       stdata check [DIR]\n"
     "       stdata make-sample DIR\n"
     "       stdata --help | --version\n";
@@ -20,8 +21,8 @@ constexpr std::string_view kUsage =
 constexpr std::string_view kHelp =
     "stdata - export, import and check the data files of a store\n"
     "\n"
-    "usage: stdata export FILE [--csv]\n"
-    "       stdata import FILE < data.csv\n"
+    "usage: stdata export FILE [--csv] [--bytes]\n"
+    "       stdata import FILE[=CSV]... [--force] [--allow-empty] [--wait] [--bytes]\n"
     "       stdata check [DIR]\n"
     "       stdata make-sample DIR\n"
     "       stdata --help | --version\n"
@@ -31,20 +32,29 @@ constexpr std::string_view kHelp =
     "\n"
     "export  Writes every record of FILE to standard output, one per line, in columns named\n"
     "        after the record layout's fields: an aligned table, or with --csv comma-separated\n"
-    "        values under a header line. Relative files show RECORD-NUMBER and skip empty\n"
-    "        slots. POSPAR.DAT has the columns of all seven record types; a record fills those\n"
-    "        of its own type (PAR-OTHER holds the rest of a record of another type).\n"
-    "import  Reads that CSV form from standard input and writes FILE from it. Every value is\n"
-    "        checked against its field (width, digits where digits belong, no CR or LF in a\n"
-    "        line-sequential file); each bad value is reported with its line and field, and\n"
-    "        nothing is written unless every line is good. The new file replaces the old one\n"
-    "        at once. Numbers may be given without their leading zeros; text is filled with\n"
-    "        spaces; columns of carried-through fields may be left out (spaces).\n"
+    "        values under a header line. Text is UTF-8, each byte as the character the screens\n"
+    "        show for it (0x00 as U+2400); --bytes writes the raw code page 437 bytes instead\n"
+    "        (not to a terminal). Relative files show RECORD-NUMBER and skip empty slots.\n"
+    "        POSPAR.DAT has the columns of all seven record types; a record fills those of its\n"
+    "        own type (PAR-OTHER holds the rest of a record of another type).\n"
+    "import  Reads that CSV form (UTF-8, with or without a byte order mark, LF or CR LF; with\n"
+    "        --bytes raw code page 437) and writes FILE from it: from standard input, or from\n"
+    "        the file CSV for FILE=CSV. Several files of one store can be imported at once\n"
+    "        (VEND.DAT=v.csv VENKEY.DAT=k.csv). Every value is checked against its field, and\n"
+    "        the store as it would be with the new files in place is checked as check does;\n"
+    "        each problem is reported with its line and field, or its record, and nothing is\n"
+    "        written while there is one. --force writes despite the store check's errors and\n"
+    "        lists them; --allow-empty lets a CSV without records empty a file that holds\n"
+    "        some; --wait waits for a file that another program (an update program) holds.\n"
+    "        Each file is replaced at once, one after the other, in the order given.\n"
+    "        Numbers may be given without their leading zeros; text is filled with spaces;\n"
+    "        columns of carried-through text fields may be left out (spaces).\n"
     "check   Checks the store in DIR (default: the current directory): control records,\n"
     "        key records in use sorted, unique and without holes, each pointing at a master\n"
     "        record with the same code; master records no key reaches (a note, not an\n"
     "        error); reorder flags; one parameter record of each type 1 to 7; digits in the\n"
-    "        analysis records; staff IDs used twice. Each finding names the file, the record\n"
+    "        analysis records; staff IDs used twice; digit fields that hold other characters\n"
+    "        (a note); data past record 999999. Each finding names the file, the record\n"
     "        number and the field. Files of more than 100,000 records get a progress line\n"
     "        on standard error. Nothing is written.\n"
     "make-sample\n"
@@ -61,6 +71,101 @@ int usage(std::ostream& err, std::string_view message) {
     return kExitUsage;
 }
 
+// True when two folder names name one folder ("store" and "./store").
+bool same_folder(const std::string& a, const std::string& b) {
+    struct stat sa {
+    }, sb{};
+    if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return a == b;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// A FILE or FILE=CSV argument of import: split at the first "=" whose left side names a store
+// file, so that a CSV path may hold "=" too.
+bool import_argument(std::string_view arg, ImportFile& file) {
+    for (std::size_t eq = arg.find('='); eq != std::string_view::npos; eq = arg.find('=', eq + 1)) {
+        if (spec_of_path(arg.substr(0, eq))) {
+            file = {std::string(arg.substr(0, eq)), std::string(arg.substr(eq + 1))};
+            return !file.csv.empty();
+        }
+    }
+    file = {std::string(arg), ""};
+    return spec_of_path(arg) != nullptr;
+}
+
+int export_command(std::span<const std::string_view> rest, std::ostream& out, std::ostream& err,
+                   Terminals terminals) {
+    bool csv = false;
+    Encoding encoding = Encoding::Utf8;
+    std::string_view file;
+    for (std::string_view a : rest) {
+        if (a == "--csv") {
+            csv = true;
+        } else if (a == "--bytes") {
+            encoding = Encoding::Bytes;
+        } else if (file.empty() && !a.starts_with("-")) {
+            file = a;
+        } else {
+            return usage(err, "export: unexpected argument \"" + std::string(a) + "\"");
+        }
+    }
+    if (file.empty()) return usage(err, "export: which file?");
+    if (encoding == Encoding::Bytes && terminals.out) {
+        return usage(err,
+                     "export: --bytes writes raw bytes, which a terminal would take as control "
+                     "characters; send them to a file or a pipe");
+    }
+    return export_file(std::string(file), csv, out, err, encoding);
+}
+
+int import_command(std::span<const std::string_view> rest, std::istream& in, std::ostream& err,
+                   Terminals terminals) {
+    ImportOptions options;
+    options.live_progress = terminals.err;
+    std::vector<ImportFile> files;
+    bool from_input = false;
+    for (std::string_view a : rest) {
+        if (a == "--force") {
+            options.force = true;
+        } else if (a == "--allow-empty") {
+            options.allow_empty = true;
+        } else if (a == "--wait") {
+            options.wait = true;
+        } else if (a == "--bytes") {
+            options.encoding = Encoding::Bytes;
+        } else if (a.starts_with("-")) {
+            return usage(err, "import: unexpected argument \"" + std::string(a) + "\"");
+        } else {
+            ImportFile file;
+            if (!import_argument(a, file)) {
+                err << "stdata: " << a
+                    << " is not one of the nine store files (FILE or FILE=CSV)\n";
+                return kExitUsage;
+            }
+            if (file.csv.empty() && from_input) {
+                return usage(err, "import: only one file can be read from standard input");
+            }
+            from_input = from_input || file.csv.empty();
+            for (const ImportFile& f : files) {
+                if (spec_of_path(f.path) == spec_of_path(file.path)) {
+                    return usage(err, "import: " + std::string(spec_of_path(f.path)->file_name) +
+                                          " is given twice");
+                }
+                if (!same_folder(folder_of(f.path), folder_of(file.path))) {
+                    return usage(err, "import: the files of one import are in one store folder");
+                }
+            }
+            files.push_back(std::move(file));
+        }
+    }
+    if (files.empty()) return usage(err, "import: which files?");
+    if (options.encoding == Encoding::Bytes && from_input && terminals.in) {
+        return usage(err,
+                     "import: --bytes reads raw code page 437 bytes, which a terminal does not "
+                     "type; give a file or a pipe");
+    }
+    return import_files(files, options, in, err);
+}
+
 }  // namespace
 
 std::string_view help_text() {
@@ -68,7 +173,7 @@ std::string_view help_text() {
 }
 
 int run(std::span<const std::string_view> args, std::istream& in, std::ostream& out,
-        std::ostream& err, bool err_is_terminal) {
+        std::ostream& err, Terminals terminals) {
     if (args.empty()) return usage(err, "a command is needed");
     const std::string_view command = args[0];
     const std::span<const std::string_view> rest = args.subspan(1);
@@ -80,37 +185,17 @@ int run(std::span<const std::string_view> args, std::istream& in, std::ostream& 
         out << "stdata (zorva) " << ZORVA_VERSION << '\n';
         return kExitOk;
     }
-    if (command == "export") {
-        bool csv = false;
-        std::string_view file;
-        for (std::string_view a : rest) {
-            if (a == "--csv") {
-                csv = true;
-            } else if (file.empty() && !a.starts_with("-")) {
-                file = a;
-            } else {
-                return usage(err, "export: unexpected argument \"" + std::string(a) + "\"");
-            }
-        }
-        if (file.empty()) return usage(err, "export: which file?");
-        return export_file(std::string(file), csv, out, err);
-    }
-    if (command == "import") {
-        if (rest.size() != 1 || rest[0].starts_with("-")) {
-            return usage(err, "import: one file name is needed");
-        }
-        return import_file(std::string(rest[0]), in, err);
-    }
+    if (command == "export") return export_command(rest, out, err, terminals);
+    if (command == "import") return import_command(rest, in, err, terminals);
     if (command == "check") {
         if (rest.size() > 1 || (rest.size() == 1 && rest[0].starts_with("-"))) {
             return usage(err, "check: at most one directory");
         }
         const std::string dir = rest.empty() ? "." : std::string(rest[0]);
-        struct stat st {};
-        if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-            return usage(err, "check: " + dir + " is not a directory");
+        if (const std::string problem = folder_problem(dir); !problem.empty()) {
+            return usage(err, "check: " + problem);
         }
-        return check_store(dir, out, err, err_is_terminal);
+        return check_store(dir, out, err, terminals.err);
     }
     if (command == "make-sample") {
         if (rest.size() != 1 || rest[0].starts_with("-")) {

@@ -2,10 +2,19 @@
 #include "tools/stdata/columns.h"
 
 #include <algorithm>
+#include <cstring>
+
+#include "tools/stdata/words.h"
 
 namespace stdata {
 
 namespace {
+
+// The digit fields that the update program carries through without reading them.
+constexpr std::array<const files::Field*, 8> kCarriedDigitFields{
+    &files::ANL_PREFIX,       &files::ANL_FIGURE_2,    &files::ANL_FIGURE_3,
+    &files::ANL_FIGURE_4,     &files::ANL_FIGURE_5,    &files::PAR_QTR_FIGURE_1,
+    &files::PAR_QTR_FIGURE_2, &files::PAR_QTR_FIGURE_3};
 
 // Which fields of a layout give columns: all, those read as values, or the carried ones.
 enum class Which { All, Interpreted, Carried };
@@ -22,7 +31,19 @@ void add_new_names(std::vector<std::string_view>& names, std::span<const files::
     }
 }
 
+// True when a text or carried text field leaves out its trailing spaces in the CSV.
+bool trimmed(const files::Field& field) {
+    return field.form == files::Form::Text || field.form == files::Form::Carried;
+}
+
 }  // namespace
+
+bool carried_through(const files::Field& field) {
+    if (field.form == files::Form::Carried) return true;
+    return std::any_of(
+        kCarriedDigitFields.begin(), kCarriedDigitFields.end(),
+        [&](const files::Field* f) { return f->name == field.name && f->offset == field.offset; });
+}
 
 std::vector<std::string_view> columns_of(const files::FileSpec& file_spec) {
     std::vector<std::string_view> names;
@@ -42,41 +63,92 @@ std::vector<std::string_view> columns_of(const files::FileSpec& file_spec) {
     return names;
 }
 
-std::string column_value(const files::Field& field, std::span<const char> record) {
-    std::string value(record.data() + field.offset, field.width);
-    if (field.form == files::Form::Text || field.form == files::Form::Carried) {
-        value.erase(value.find_last_not_of(' ') + 1);
+ColumnMap::ColumnMap(const files::FileSpec& file_spec) : columns_(columns_of(file_spec)) {
+    for (std::span<const files::Field> layout : files::record_layouts(file_spec)) {
+        layouts_.push_back(layout);
+        std::vector<const files::Field*> fields;
+        for (std::string_view column : columns_)
+            fields.push_back(files::find_field(layout, column));
+        fields_.push_back(std::move(fields));
+    }
+}
+
+std::span<const files::Field* const> ColumnMap::fields_for(
+    std::span<const files::Field> layout) const {
+    for (std::size_t i = 0; i < layouts_.size(); ++i) {
+        if (layouts_[i].data() == layout.data() && layouts_[i].size() == layout.size()) {
+            return fields_[i];
+        }
+    }
+    return {};
+}
+
+std::string_view value_of(const files::Field& field, std::span<const char> record) {
+    std::string_view value(record.data() + field.offset, field.width);
+    if (trimmed(field)) {
+        const std::size_t last = value.find_last_not_of(' ');
+        value = value.substr(0, last == std::string_view::npos ? 0 : last + 1);
     }
     return value;
 }
 
-std::string store_value(const files::FileSpec& file_spec, const files::Field& field,
-                        std::string_view value, std::span<char> record) {
+bool store_value(const files::FileSpec& file_spec, const files::Field& field, std::string_view text,
+                 Encoding encoding, std::span<char> record, std::string& scratch,
+                 std::string& problem) {
+    const auto bad = [&](std::string words) {
+        problem = std::move(words);
+        return false;
+    };
+    char* at = record.data() + field.offset;
+    // The common case first: 1 to n digits, right-aligned and zero-filled like every number of
+    // the store files, so that a spreadsheet that dropped the leading zeros gets them back and
+    // nothing is shifted.
+    if (field.form == files::Form::Digits && !text.empty() && text.size() <= field.width &&
+        all_digits_at(text.data(), text.size())) {
+        std::memset(at, '0', field.width - text.size());
+        std::memcpy(at + (field.width - text.size()), text.data(), text.size());
+        return true;
+    }
+    // Raw bytes are the record's bytes as they are. UTF-8 is turned into them right in the
+    // field when it fits there (a character is at most one byte), else in `scratch`.
+    std::string_view value = text;
+    if (encoding == Encoding::Utf8) {
+        char* room = at;
+        if (text.size() > field.width) {
+            scratch.resize(text.size());
+            room = scratch.data();
+        }
+        std::size_t written = 0;
+        if (const auto trouble = put_value_bytes(room, text, written)) {
+            return bad(problem_text(*trouble));
+        }
+        value = std::string_view(room, written);
+    }
+    const auto width = [&] { return std::to_string(field.width); };
     if (value.size() > field.width) {
-        return "\"" + std::string(value) + "\" is longer than its " + std::to_string(field.width) +
-               " characters";
+        return bad(shown(value) + " is longer than its " + width() + " characters");
     }
     const bool line = file_spec.organization == files::Organization::LineSequential;
     if (line && value.find_first_of("\r\n") != std::string_view::npos) {
-        return "holds a CR or LF, which a line-sequential record cannot hold";
+        return bad("holds a CR or LF (" + shown(value) +
+                   "), which a line-sequential record cannot hold");
     }
-    char* at = record.data() + field.offset;
     if (field.form == files::Form::Digits) {
-        if (value.empty()) return "is empty; digits are expected";
-        if (!std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-            return "\"" + std::string(value) + "\" is not digits only";
+        // Digits were taken above; otherwise only the field's characters as stored will do.
+        if (value.empty()) return bad("is empty; digits are expected");
+        if (value.size() != field.width) {
+            return bad(shown(value) + " is neither digits nor the field's " + width() +
+                       " characters as stored: give 1 to " + width() + " digits");
         }
-        // Right-aligned and zero-filled, like every number of the store files.
-        std::fill_n(at, field.width - value.size(), '0');
-        std::copy(value.begin(), value.end(), at + (field.width - value.size()));
+        if (value.data() != at) std::memcpy(at, value.data(), value.size());
     } else {
-        std::copy(value.begin(), value.end(), at);
-        std::fill_n(at + value.size(), field.width - value.size(), ' ');
+        if (value.data() != at) std::memcpy(at, value.data(), value.size());
+        std::memset(at + value.size(), ' ', field.width - value.size());
     }
     if (line && field.offset == 0 && record[0] == files::kCtrlZ) {
-        return "starts with Ctrl-Z, which ends a line-sequential file";
+        return bad("starts with Ctrl-Z, which ends a line-sequential file");
     }
-    return "";
+    return true;
 }
 
 }  // namespace stdata

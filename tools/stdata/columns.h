@@ -2,11 +2,13 @@
 // a record to its column values and back, each value checked against its field's layout.
 #pragma once
 
+#include <array>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "tools/stdata/text.h"
 #include "update/files/records.h"
 
 namespace stdata {
@@ -14,19 +16,41 @@ namespace stdata {
 // The column of the record number in the form of a relative file.
 inline constexpr std::string_view kRecordNumberColumn = "RECORD-NUMBER";
 
+// True for a field that the update program carries through without reading it: the reserved
+// and filler fields, the staff figures, PAR-OTHER, and the digit fields ANL-PREFIX,
+// ANL-FIGURE-2 to ANL-FIGURE-5 and PAR-QTR-FIGURE-1 to PAR-QTR-FIGURE-3.
+bool carried_through(const files::Field& field);
+
 // The column names of a file's form: the record number for a relative file, then every field
 // of the layout. A file of typed records (POSPAR.DAT) has the fields of all its types, one
 // column per name (one PAR-FILLER for the filler of each type), the carried ones last; a
 // record fills the columns of its own type (files::record_fields).
 std::vector<std::string_view> columns_of(const files::FileSpec& file_spec);
 
-// The record's value for one column: the field as stored, text and carried fields without their
-// trailing spaces; "" for a column that is not a field of this record.
-std::string column_value(const files::Field& field, std::span<const char> record);
+// The columns of a file with, for each layout its records can have, the field of each column
+// (nullptr where the column is no field of that layout and for RECORD-NUMBER).
+class ColumnMap {
+  public:
+    explicit ColumnMap(const files::FileSpec& file_spec);
+    const std::vector<std::string_view>& columns() const { return columns_; }
+    // The field of each column for a record with these fields (one of the file's layouts).
+    std::span<const files::Field* const> fields_for(std::span<const files::Field> layout) const;
 
-// Stores a column value into its field of `record` after checking it against the layout.
-// Returns "" when the value is good, else what is wrong with it.
-std::string store_value(const files::FileSpec& file_spec, const files::Field& field,
-                        std::string_view value, std::span<char> record);
+  private:
+    std::vector<std::string_view> columns_;
+    std::vector<std::span<const files::Field>> layouts_;
+    std::vector<std::vector<const files::Field*>> fields_;  // per layout, per column
+};
+
+// The record's value for one field as the CSV and the table show it: the bytes as stored, text
+// and carried text fields without their trailing spaces.
+std::string_view value_of(const files::Field& field, std::span<const char> record);
+
+// Stores a CSV value into its field of `record` after checking it against the layout, with
+// `scratch` as room for its bytes. True when the value is good; else false, and `problem` says
+// what is wrong with it (data shown as glyphs, so the words are safe on a terminal).
+bool store_value(const files::FileSpec& file_spec, const files::Field& field, std::string_view text,
+                 Encoding encoding, std::span<char> record, std::string& scratch,
+                 std::string& problem);
 
 }  // namespace stdata

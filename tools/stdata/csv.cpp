@@ -1,88 +1,304 @@
 // The CSV reader and writer of the data tool.
 #include "tools/stdata/csv.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+
+#include "tools/stdata/words.h"
+
 namespace stdata {
 
-bool CsvReader::next(CsvRow& row, std::string& error) {
-    row.values.clear();
-    error.clear();
-    // Skip empty lines (LF or CR LF alone).
+namespace {
+
+constexpr std::size_t kReadSize = 1 << 16;
+
+// The bytes that end a run of ordinary bytes: outside quotes, and inside them.
+constexpr std::array<bool, 256> stops_at(std::string_view bytes) {
+    std::array<bool, 256> t{};
+    for (char c : bytes) t[static_cast<unsigned char>(c)] = true;
+    return t;
+}
+constexpr std::array<bool, 256> kUnquotedStops = stops_at(",\"\r\n");
+constexpr std::array<bool, 256> kQuotedStops = stops_at("\"\n");
+
+}  // namespace
+
+ssize_t FdSource::read(char* data, std::size_t size) {
     for (;;) {
-        if (at_ >= input_.size()) return false;
-        if (input_[at_] == '\n') {
-            ++at_;
-            ++line_;
-        } else if (input_[at_] == '\r' && at_ + 1 < input_.size() && input_[at_ + 1] == '\n') {
-            at_ += 2;
-            ++line_;
-        } else {
+        const ssize_t n = ::read(fd_, data, size);
+        if (n >= 0 || errno != EINTR) return n;
+    }
+}
+
+ssize_t StreamSource::read(char* data, std::size_t size) {
+    const std::streamsize n = in_.rdbuf()->sgetn(data, static_cast<std::streamsize>(size));
+    return n < 0 ? -1 : static_cast<ssize_t>(n);
+}
+
+std::string csv_error_text(const CsvError& error, std::size_t limit) {
+    switch (error.kind) {
+        case CsvError::Kind::QuoteInValue:
+            return "a quote inside a value that does not start with one (quote the whole value "
+                   "and double each quote in it)";
+        case CsvError::Kind::AfterClosingQuote:
+            return "characters after the quote that closes the value";
+        case CsvError::Kind::Unclosed:
+            return "a quoted value is not closed before the end of the input";
+        case CsvError::Kind::TooLong:
             break;
-        }
     }
-    row.line = line_;
-    std::string value;
-    bool quoted = false;      // inside a quoted value
-    bool was_quoted = false;  // the current value started with a quote
-    while (at_ < input_.size()) {
-        const char c = input_[at_++];
-        if (quoted) {
-            if (c == '"') {
-                if (at_ < input_.size() && input_[at_] == '"') {
-                    value += '"';
-                    ++at_;
-                } else {
-                    quoted = false;
-                }
-            } else {
-                if (c == '\n') ++line_;
-                value += c;
-            }
-            continue;
-        }
-        if (c == '"' && value.empty() && !was_quoted) {
-            quoted = was_quoted = true;
-        } else if (c == ',') {
-            row.values.push_back(std::move(value));
-            value.clear();
-            was_quoted = false;
-        } else if (c == '\n') {
-            ++line_;
-            if (!was_quoted && !value.empty() && value.back() == '\r') value.pop_back();
-            row.values.push_back(std::move(value));
-            return true;
-        } else if (c == '\r' && was_quoted && at_ < input_.size() && input_[at_] == '\n') {
-            // The CR of a CR LF line end after a closing quote.
-        } else {
-            value += c;
-        }
+    return "the record is longer than " + std::to_string(limit) +
+           " bytes, more than any record of the file can need; it is skipped";
+}
+
+CsvReader::CsvReader(ByteSource& in, std::size_t limit, bool skip_byte_order_mark)
+    : in_(in), limit_(limit), skip_bom_(skip_byte_order_mark), buffer_(kReadSize) {}
+
+bool CsvReader::fill() {
+    if (ended_) return false;
+    if (at_ == 0 && end_ == buffer_.size()) return false;  // no room: the buffer is all ahead
+    if (at_ > 0) {
+        std::memmove(buffer_.data(), buffer_.data() + at_, end_ - at_);
+        end_ -= at_;
+        at_ = 0;
     }
-    if (quoted) {
-        error = "a quoted value is not closed before the end of the input";
+    const ssize_t n = in_.read(buffer_.data() + end_, buffer_.size() - end_);
+    if (n <= 0) {
+        ended_ = true;
+        if (n < 0) {
+            failed_ = true;
+            errno_ = errno;
+        }
         return false;
     }
-    row.values.push_back(std::move(value));
+    end_ += static_cast<std::size_t>(n);
     return true;
 }
 
-std::string csv_quote(std::string_view value) {
-    if (value.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(value);
-    std::string out = "\"";
-    for (char c : value) {
-        if (c == '"') out += '"';
-        out += c;
+int CsvReader::peek(std::size_t k) {
+    while (end_ - at_ <= k) {
+        if (!fill()) return -1;
     }
-    out += '"';
-    return out;
+    return static_cast<unsigned char>(buffer_[at_ + k]);
 }
 
-std::string csv_line(const std::vector<std::string>& values) {
-    std::string line;
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        if (i > 0) line += ',';
-        line += csv_quote(values[i]);
+int CsvReader::get() {
+    if (at_ == end_ && !fill()) return -1;
+    return static_cast<unsigned char>(buffer_[at_++]);
+}
+
+bool CsvReader::plain_line(CsvRow& row) {
+    // The line end within the record's limit, more input read when it is not in the buffer.
+    const char* nl = nullptr;
+    for (;;) {
+        const std::size_t ahead = std::min(end_ - at_, limit_ + 1);
+        nl = static_cast<const char*>(std::memchr(buffer_.data() + at_, '\n', ahead));
+        if (nl || ahead > limit_ || !fill()) break;
     }
-    line += '\n';
-    return line;
+    if (!nl) return false;
+    const char* const begin = buffer_.data() + at_;
+    std::size_t length = static_cast<std::size_t>(nl - begin);
+    if (std::memchr(begin, '"', length)) return false;
+    if (length > 0 && begin[length - 1] == '\r') --length;
+    row.base_ = std::string_view(begin, length);
+    // The commas, eight bytes at a time, then the bytes after the last whole word.
+    std::size_t value = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= length; i += 8) {
+        for (std::uint64_t commas = bytes_equal(word_at(begin + i), ','); commas != 0;
+             commas &= commas - 1) {
+            const std::size_t comma = i + static_cast<std::size_t>(std::countr_zero(commas)) / 8;
+            row.values_.emplace_back(value, comma);
+            value = comma + 1;
+        }
+    }
+    for (; i < length; ++i) {
+        if (begin[i] != ',') continue;
+        row.values_.emplace_back(value, i);
+        value = i + 1;
+    }
+    row.values_.emplace_back(value, length);
+    at_ = static_cast<std::size_t>(nl - buffer_.data()) + 1;
+    ++line_;
+    return true;
+}
+
+bool CsvReader::next(CsvRow& row) {
+    row.text_.clear();
+    row.values_.clear();
+    row.error.reset();
+    if (!started_) {
+        started_ = true;
+        if (skip_bom_ && peek(0) == 0xEF && peek(1) == 0xBB && peek(2) == 0xBF) at_ += 3;
+    }
+    // Empty lines (LF or CR LF alone) are skipped.
+    for (;;) {
+        const int c = peek(0);
+        if (c == '\n') {
+            ++at_;
+        } else if (c == '\r' && peek(1) == '\n') {
+            at_ += 2;
+        } else {
+            break;
+        }
+        ++line_;
+    }
+    if (peek(0) < 0) return false;
+    row.line = line_;
+    if (plain_line(row)) return true;
+
+    enum class State { Start, Unquoted, Quoted, AfterQuote };
+    State state = State::Start;
+    std::size_t bytes = 0;  // of the record read so far
+    bool too_long = false;
+    std::size_t quote_line = line_;  // where the last quoted value started
+    const auto fail = [&](CsvError::Kind kind) {
+        if (!row.error) row.error = CsvError{kind, row.values_.size(), line_};
+    };
+    const auto put = [&](int c) {
+        if (!too_long) row.text_ += static_cast<char>(c);
+    };
+    // The ordinary bytes of a value from here to the next byte that `stops` at, taken at once.
+    const auto run = [&](const std::array<bool, 256>& stops) {
+        const char* const from = buffer_.data() + at_;
+        const char* const to = buffer_.data() + end_;
+        const char* p = from;
+        // Eight bytes at a time while none of them is a byte that can stop the run.
+        while (to - p >= 8) {
+            const std::uint64_t w = word_at(p);
+            if (has_byte(w, '"') || has_byte(w, '\n') || has_byte(w, ',') || has_byte(w, '\r')) {
+                break;
+            }
+            p += 8;
+        }
+        while (p < to && !stops[static_cast<unsigned char>(*p)]) ++p;
+        const auto n = static_cast<std::size_t>(p - from);
+        if (bytes + n > limit_ && !too_long) {
+            row.text_.append(from, limit_ > bytes ? limit_ - bytes : 0);
+            fail(CsvError::Kind::TooLong);
+            too_long = true;
+        } else if (!too_long) {
+            row.text_.append(from, n);
+        }
+        bytes += n;
+        at_ += n;
+    };
+    std::size_t value_begin = 0;
+    const auto end_value = [&] {
+        if (!too_long) row.values_.emplace_back(value_begin, row.text_.size());
+        value_begin = row.text_.size();
+    };
+    // A line end outside quotes: LF, or CR LF (the CR is taken here).
+    const auto line_end = [&](int c) {
+        if (c == '\r' && peek(0) == '\n') {
+            ++at_;
+            c = '\n';
+        }
+        if (c != '\n') return false;
+        ++line_;
+        return true;
+    };
+    for (;;) {
+        if (state == State::Unquoted) run(kUnquotedStops);
+        if (state == State::Quoted) run(kQuotedStops);
+        const int c = get();
+        if (c < 0) {
+            if (state == State::Quoted && !row.error) {
+                row.error = CsvError{CsvError::Kind::Unclosed, row.values_.size(), quote_line};
+            }
+            end_value();
+            row.base_ = row.text_;
+            return !failed_;
+        }
+        if (++bytes > limit_ && !too_long) {
+            fail(CsvError::Kind::TooLong);
+            too_long = true;
+        }
+        // Outside quotes a comma ends the value and a line end the record.
+        if (state != State::Quoted && c == ',') {
+            end_value();
+            state = State::Start;
+            continue;
+        }
+        if (state != State::Quoted && line_end(c)) {
+            end_value();
+            row.base_ = row.text_;
+            return true;
+        }
+        switch (state) {
+            case State::Start:
+                if (c == '"') {
+                    state = State::Quoted;
+                    quote_line = line_;
+                } else {
+                    state = State::Unquoted;
+                    put(c);
+                }
+                break;
+            case State::Unquoted:
+                if (c == '"') {
+                    fail(CsvError::Kind::QuoteInValue);
+                } else {
+                    put(c);
+                }
+                break;
+            case State::Quoted:
+                if (c == '"' && peek(0) == '"') {
+                    ++at_;
+                    ++bytes;
+                    put('"');
+                } else if (c == '"') {
+                    state = State::AfterQuote;
+                } else {
+                    if (c == '\n') ++line_;
+                    put(c);
+                }
+                break;
+            case State::AfterQuote:
+                fail(CsvError::Kind::AfterClosingQuote);
+                state = State::Unquoted;
+                break;
+        }
+    }
+}
+
+char* put_csv_value(char* out, std::string_view value, Encoding encoding) {
+    // What each byte asks for: a glyph of more than itself, quotes, quotes in the raw form.
+    static constexpr std::array<std::uint8_t, 256> kClass = [] {
+        std::array<std::uint8_t, 256> t{};
+        for (int b = 0; b < 256; ++b) t[b] = b < 0x20 || b >= 0x7F ? 1 : 0;
+        t[','] = t['"'] = 2;
+        t['\r'] = t['\n'] = 1 | 4;
+        return t;
+    }();
+    const bool raw = encoding == Encoding::Bytes;
+    unsigned asks = 0;
+    for (char c : value) asks |= kClass[static_cast<unsigned char>(c)];
+    const bool quote = (asks & 2) != 0 || (raw && (asks & 4) != 0);
+    const auto put = [&](std::string_view bytes) {
+        if (!raw && (asks & 1) != 0) return put_glyphs(out, bytes);
+        std::memcpy(out, bytes.data(), bytes.size());
+        return out + bytes.size();
+    };
+    if (!quote) return put(value);
+    *out++ = '"';
+    for (std::size_t at = 0; at < value.size();) {
+        const std::size_t q = std::min(value.find('"', at), value.size());
+        out = put(value.substr(at, q - at));
+        if (q < value.size()) {
+            *out++ = '"';
+            *out++ = '"';
+        }
+        at = q + 1;
+    }
+    *out++ = '"';
+    return out;
 }
 
 }  // namespace stdata

@@ -1,37 +1,120 @@
-// CSV as the data tool reads and writes it: comma-separated values, a value holding a comma,
-// a quote, CR or LF is quoted with its quotes doubled; a quoted value may span lines.
+// CSV as the data tool reads and writes it (RFC 4180): comma-separated values; a value holding
+// a comma, a quote, CR or LF is quoted with its quotes doubled, and may then span lines. The
+// reader streams: one record at a time, at most a given number of bytes of it kept, a byte order
+// mark at the start and LF or CR LF line ends taken as well.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
+#include <istream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "tools/stdata/text.h"
+
 namespace stdata {
 
-// One row of values and the line of the input on which it starts (counted from 1).
-struct CsvRow {
-    std::size_t line = 0;
-    std::vector<std::string> values;
+// What makes a CSV record malformed.
+struct CsvError {
+    enum class Kind {
+        QuoteInValue,       // a quote inside a value that does not start with one
+        AfterClosingQuote,  // characters after the quote that closes a value
+        Unclosed,           // a quoted value still open at the end of the input
+        TooLong,            // the record is longer than any record of the file can need
+    };
+    Kind kind;
+    std::size_t value = 0;  // the value (0-based) where it is
+    std::size_t line = 0;   // the line where it is
 };
+// Words for a CSV error ("a quote inside a value that does not start with a quote").
+std::string csv_error_text(const CsvError& error, std::size_t limit);
 
-// Reads rows one at a time from the whole input. A row ends at LF (a CR before it belongs to
-// the line end); completely empty lines are skipped.
-class CsvReader {
+// One record of values and the line of the input on which it starts (counted from 1). The
+// values are kept back to back in one buffer that is reused from record to record.
+class CsvRow {
   public:
-    explicit CsvReader(std::string_view input) : input_(input) {}
-    // The next row; false at the end of the input. An unclosed quote sets `error`.
-    bool next(CsvRow& row, std::string& error);
+    std::size_t line = 0;
+    std::optional<CsvError> error;  // the first thing wrong with the record's quoting or length
+
+    std::size_t size() const { return values_.size(); }
+    std::string_view operator[](std::size_t i) const {
+        return base_.substr(values_[i].first, values_[i].second - values_[i].first);
+    }
 
   private:
-    std::string_view input_;
+    friend class CsvReader;
+    // The values are pieces of `base_`: of the reader's buffer itself for a line without
+    // quotes, else of `text_`, where the values of a quoted record are put together.
+    std::string_view base_;
+    std::string text_;
+    std::vector<std::pair<std::size_t, std::size_t>> values_;  // begin and end in base_
+};
+
+// Where the reader's bytes come from: a file descriptor or a stream.
+class ByteSource {
+  public:
+    virtual ~ByteSource() = default;
+    // Reads up to `size` bytes; 0 at the end, -1 with errno when reading failed.
+    virtual ssize_t read(char* data, std::size_t size) = 0;
+};
+class FdSource : public ByteSource {
+  public:
+    explicit FdSource(int fd) : fd_(fd) {}
+    ssize_t read(char* data, std::size_t size) override;
+
+  private:
+    int fd_;
+};
+class StreamSource : public ByteSource {
+  public:
+    explicit StreamSource(std::istream& in) : in_(in) {}
+    ssize_t read(char* data, std::size_t size) override;
+
+  private:
+    std::istream& in_;
+};
+
+// Reads records one at a time from a source. A record ends at LF (a CR before it belongs to the
+// line end) outside quotes; completely empty lines are skipped. Of a record longer than `limit`
+// bytes only the first `limit` are kept, and its error says so.
+class CsvReader {
+  public:
+    CsvReader(ByteSource& in, std::size_t limit, bool skip_byte_order_mark);
+    // The next record; false at the end of the input or when it cannot be read (failed()).
+    bool next(CsvRow& row);
+    // True when reading the input failed (as opposed to its end); `error_number` is its errno.
+    bool failed() const { return failed_; }
+    int error_number() const { return errno_; }
+    std::size_t limit() const { return limit_; }
+
+  private:
+    int get();                     // the next byte, -1 at the end
+    int peek(std::size_t k);       // the byte k places ahead without taking it, -1 past the end
+    bool fill();                   // reads more input after what is left; false at the end
+    bool plain_line(CsvRow& row);  // a whole line without quotes, in place in the buffer
+
+    ByteSource& in_;
+    std::size_t limit_;
+    bool skip_bom_;
+    bool started_ = false;
+    bool ended_ = false;
+    bool failed_ = false;
+    int errno_ = 0;
+    std::vector<char> buffer_;
     std::size_t at_ = 0;
+    std::size_t end_ = 0;
     std::size_t line_ = 1;
 };
 
-// A value as a CSV field: quoted only when it must be.
-std::string csv_quote(std::string_view value);
-// A row of values as one CSV line ending in LF.
-std::string csv_line(const std::vector<std::string>& values);
+// Writes a value (code page 437 bytes) at `out` as a CSV field, as glyphs or as raw bytes, quoted
+// only when it must be: when it holds a comma or a quote, or in the raw form CR or LF. `out` has
+// room for csv_field_room(value.size()); returns the end of what was written.
+char* put_csv_value(char* out, std::string_view value, Encoding encoding);
+constexpr std::size_t csv_field_room(std::size_t bytes) {
+    return kMaxGlyphBytes * bytes + 2;
+}
 
 }  // namespace stdata

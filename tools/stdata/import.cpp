@@ -1,192 +1,232 @@
-// stdata import: a store file written from CSV, every value checked first, the file replaced at
-// once and only when every line is good.
-#include <algorithm>
-#include <istream>
-#include <iterator>
-#include <ostream>
+// stdata import: store files written from CSV. Each line is checked as it is read and its record
+// written at its place in the new file; the store as it would be with all the new files in
+// place is checked like `stdata check` does; only then are the files replaced, one after the
+// other, each at once. On any error nothing is written.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-#include "tools/stdata/columns.h"
-#include "tools/stdata/csv.h"
+#include <cerrno>
+#include <istream>
+#include <memory>
+#include <ostream>
+#include <sstream>
+
+#include "tools/stdata/check.h"
+#include "tools/stdata/messages.h"
+#include "tools/stdata/new_file.h"
+#include "tools/stdata/parse.h"
 #include "tools/stdata/stdata.h"
 
 namespace stdata {
 
 namespace {
 
-// True when every field of that name in the file's layouts is carried through: such a column
-// may be left out of the CSV, and its field is then filled with spaces.
-bool column_is_optional(const files::FileSpec& file_spec, std::string_view name) {
-    bool found = false;
-    for (std::span<const files::Field> layout : files::record_layouts(file_spec)) {
-        const files::Field* f = files::find_field(layout, name);
-        if (f && f->form != files::Form::Carried) return false;
-        found = found || f;
+// "1 record", "2 errors".
+std::string count(std::size_t n, const char* word) {
+    return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
+}
+
+// Collects the records of a CSV in memory (the sample store's small files).
+class Collect : public RecordSink {
+  public:
+    explicit Collect(std::vector<files::NumberedRecord>& records) : records_(records) {}
+    files::FileStatus put(std::uint32_t number, std::span<const char> record) override {
+        records_.push_back({number, std::string(record.begin(), record.end())});
+        return files::status::kOk;
     }
-    return found;
-}
 
-// "line 4, field VEND-ZIP: " (or "line 4: " without a field).
-std::string where(std::size_t line, std::string_view field = {}) {
-    std::string s = "line " + std::to_string(line);
-    if (!field.empty()) s += ", field " + std::string(field);
-    return s + ": ";
-}
+  private:
+    std::vector<files::NumberedRecord>& records_;
+};
 
-// The header line's columns, checked against the file's form; empty when they are not good.
-std::vector<std::string_view> header_columns(const files::FileSpec& file_spec, const CsvRow& header,
-                                             std::vector<std::string>& errors) {
-    const std::vector<std::string_view> known = columns_of(file_spec);
-    std::vector<std::string_view> columns;
-    const std::size_t errors_before = errors.size();
-    for (const std::string& value : header.values) {
-        const auto it = std::find(known.begin(), known.end(), value);
-        if (it == known.end()) {
-            errors.push_back(where(header.line) + "\"" + value + "\" is not a column of " +
-                             std::string(file_spec.file_name));
-        } else if (std::find(columns.begin(), columns.end(), *it) != columns.end()) {
-            errors.push_back(where(header.line) + "column " + value + " is named twice");
-        } else {
-            columns.push_back(*it);
+// The CSV of one file: standard input or a file of its own.
+class CsvInput {
+  public:
+    CsvInput(const ImportFile& file, std::istream& in) : file_(file), stream_(in) {}
+    ~CsvInput() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    // Opens a CSV file; "" or what is wrong.
+    std::string open() {
+        if (file_.csv.empty()) return "";
+        fd_ = ::open(file_.csv.c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat st {};
+        if (fd_ >= 0 && ::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) errno = EISDIR;
+        if (fd_ < 0 || S_ISDIR(st.st_mode)) {
+            return file_.csv + ": cannot open: " + system_words(errno) + "; nothing written";
         }
+        fd_source_ = std::make_unique<FdSource>(fd_);
+        return "";
     }
-    for (std::string_view name : known) {
-        if (!column_is_optional(file_spec, name) &&
-            std::find(columns.begin(), columns.end(), name) == columns.end()) {
-            errors.push_back(where(header.line) + "column " + std::string(name) + " is missing");
-        }
+    ByteSource& source() {
+        if (fd_source_) return *fd_source_;
+        return stream_;
     }
-    if (errors.size() != errors_before) columns.clear();
-    return columns;
-}
+    std::string name() const { return file_.csv.empty() ? "standard input" : file_.csv; }
 
-// One data row made into a record; false (with messages added) when a value is bad.
-bool row_record(const files::FileSpec& file_spec, const std::vector<std::string_view>& columns,
-                const CsvRow& row, files::NumberedRecord& out, std::vector<std::string>& errors) {
-    if (row.values.size() != columns.size()) {
-        errors.push_back(where(row.line) + std::to_string(row.values.size()) +
-                         " values where the header has " + std::to_string(columns.size()) +
-                         " columns");
-        return false;
-    }
-    const std::size_t errors_before = errors.size();
-    out.number = 0;
-    out.bytes.assign(file_spec.record_length, ' ');
-    std::span<char> record(out.bytes);
-    // Typed records (POSPAR.DAT): the fields all types share come first, since they decide
-    // which fields the record has.
-    const std::span<const files::Field> shared =
-        file_spec.types ? file_spec.fields : std::span<const files::Field>();
-    for (const files::Field& f : shared) {
-        const auto column = std::find(columns.begin(), columns.end(), f.name);
-        if (column == columns.end()) continue;
-        const std::string& value = row.values[column - columns.begin()];
-        const std::string problem = store_value(file_spec, f, value, record);
-        if (!problem.empty()) {
-            errors.push_back(where(row.line, f.name) + problem);
+  private:
+    const ImportFile& file_;
+    int fd_ = -1;
+    StreamSource stream_;
+    std::unique_ptr<FdSource> fd_source_;
+};
+
+// Takes every file of the import for its replacement; false (reported) when one cannot be had.
+// A file that another program holds is waited for (a bounded retry, or with `wait` as long as
+// it takes) only while no other file is held, so that two programs never wait for each other.
+bool take_files(std::vector<std::unique_ptr<NewStoreFile>>& files, bool wait, std::ostream& err) {
+    for (;;) {
+        std::size_t busy = files.size();
+        for (std::size_t i = 0; i < files.size() && busy == files.size(); ++i) {
+            const files::FileStatus st = files[i]->begin(files::LockWait::Fail);
+            if (st == files::status::kFileInUse) {
+                busy = i;
+            } else if (!st.ok()) {
+                err << files[i]->path()
+                    << ": cannot write: " << write_failure_text(st, files[i]->error())
+                    << "; nothing written\n";
+                return false;
+            }
+        }
+        if (busy == files.size()) return true;
+        for (auto& f : files) f->abort();
+        // That one alone, then all of them again.
+        const files::FileStatus st =
+            files[busy]->begin(wait ? files::LockWait::Wait : files::LockWait::Retry);
+        files[busy]->abort();
+        if (st == files::status::kFileInUse) {
+            err << files[busy]->path() << " is in use by another program; nothing written\n";
+            return false;
+        }
+        if (!st.ok()) {
+            err << files[busy]->path()
+                << ": cannot write: " << write_failure_text(st, files[busy]->error())
+                << "; nothing written\n";
             return false;
         }
     }
-    const std::span<const files::Field> fields = files::record_fields(file_spec, record);
-    for (std::size_t i = 0; i < columns.size(); ++i) {
-        const std::string_view column = columns[i];
-        const std::string& value = row.values[i];
-        if (column == kRecordNumberColumn) {
-            out.number = files::parse_record_number(value);
-            if (out.number == 0) {
-                errors.push_back(where(row.line, column) + "\"" + value +
-                                 "\" is not a record number (1 to 999999)");
-            }
-            continue;
-        }
-        const files::Field* field = files::find_field(fields, column);
-        if (!field) {
-            if (!value.empty()) {
-                errors.push_back(where(row.line, column) + "is not a field of a type " +
-                                 std::string(1, record[0]) + " record; leave it empty");
-            }
-            continue;
-        }
-        if (files::find_field(shared, column)) continue;  // stored above
-        const std::string problem = store_value(file_spec, *field, value, record);
-        if (!problem.empty()) errors.push_back(where(row.line, column) + problem);
-    }
-    return errors.size() == errors_before;
 }
 
 }  // namespace
 
 ParsedFile parse_import(const files::FileSpec& file_spec, std::string_view csv) {
     ParsedFile parsed;
-    CsvReader reader(csv);
-    CsvRow row;
-    std::string error;
-    if (!reader.next(row, error)) {
-        parsed.errors.push_back(error.empty() ? "line 1: the header line of column names is missing"
-                                              : where(row.line) + error);
-        return parsed;
-    }
-    const std::vector<std::string_view> columns = header_columns(file_spec, row, parsed.errors);
-    if (columns.empty()) return parsed;
-    std::vector<std::size_t> lines;  // the line of each record, for messages
-    while (reader.next(row, error)) {
-        files::NumberedRecord record;
-        if (row_record(file_spec, columns, row, record, parsed.errors)) {
-            parsed.records.push_back(std::move(record));
-            lines.push_back(row.line);
-        }
-    }
-    if (!error.empty()) parsed.errors.push_back(where(row.line) + error);
-
-    if (file_spec.organization != files::Organization::Relative) {
-        for (std::size_t i = 0; i < parsed.records.size(); ++i) {
-            parsed.records[i].number = static_cast<std::uint32_t>(i + 1);
-        }
-        return parsed;
-    }
-    // Relative files: the records in the order of their numbers, each number once.
-    std::vector<std::size_t> order(parsed.records.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        return parsed.records[a].number < parsed.records[b].number;
-    });
-    std::vector<files::NumberedRecord> sorted;
-    sorted.reserve(order.size());
-    for (std::size_t k = 0; k < order.size(); ++k) {
-        const std::size_t i = order[k];
-        if (k > 0 && parsed.records[order[k - 1]].number == parsed.records[i].number) {
-            parsed.errors.push_back(where(lines[i], kRecordNumberColumn) + "record number " +
-                                    std::to_string(parsed.records[i].number) + " is also on line " +
-                                    std::to_string(lines[order[k - 1]]));
-            continue;
-        }
-        sorted.push_back(std::move(parsed.records[i]));
-    }
-    parsed.records = std::move(sorted);
+    std::istringstream in{std::string(csv)};
+    StreamSource source(in);
+    Collect sink(parsed.records);
+    parse_csv(file_spec, source, Encoding::Utf8, sink,
+              [&](const std::string& e) { parsed.errors.push_back(e); });
     return parsed;
 }
 
-int import_file(const std::string& path, std::istream& in, std::ostream& err) {
-    const files::FileSpec* file_spec = spec_of_path(path);
-    if (!file_spec) {
-        err << "stdata: " << path << " is not one of the nine store files\n";
-        return kExitUsage;
+int import_files(const std::vector<ImportFile>& import, const ImportOptions& options,
+                 std::istream& in, std::ostream& err) {
+    std::vector<std::unique_ptr<NewStoreFile>> new_files;
+    for (const ImportFile& f : import) {
+        const files::FileSpec* file_spec = spec_of_path(f.path);
+        if (!file_spec) {
+            err << "stdata: " << f.path << " is not one of the nine store files\n";
+            return kExitUsage;
+        }
+        if (const std::string missing = missing_folder(f.path); !missing.empty()) {
+            err << missing << "; nothing written\n";
+            return kExitFailure;
+        }
+        new_files.push_back(std::make_unique<NewStoreFile>(*file_spec, f.path));
     }
-    const std::string csv(std::istreambuf_iterator<char>(in), {});
-    const ParsedFile parsed = parse_import(*file_spec, csv);
-    if (!parsed.errors.empty()) {
-        for (const std::string& e : parsed.errors) err << path << ": " << e << '\n';
-        err << path << ": nothing written (" << parsed.errors.size()
-            << (parsed.errors.size() == 1 ? " error" : " errors") << ")\n";
+    if (!take_files(new_files, options.wait, err)) return kExitFailure;
+
+    // Every CSV read into its new file, every value checked.
+    std::size_t errors = 0;
+    std::vector<std::size_t> records(import.size(), 0);
+    for (std::size_t i = 0; i < import.size(); ++i) {
+        NewStoreFile& file = *new_files[i];
+        CsvInput csv(import[i], in);
+        if (const std::string problem = csv.open(); !problem.empty()) {
+            err << problem << '\n';
+            return kExitFailure;
+        }
+        const ParseResult r =
+            parse_csv(file.file_spec(), csv.source(), options.encoding, file,
+                      [&](const std::string& e) { err << file.path() << ": " << e << '\n'; });
+        if (r.read_failed) {
+            err << csv.name() << ": cannot read: " << system_words(r.read_errno)
+                << "; nothing written\n";
+            return kExitFailure;
+        }
+        if (!r.sink_status.ok()) {
+            err << file.path() << ": cannot write the new file: "
+                << write_failure_text(r.sink_status, file.error()) << "; nothing written\n";
+            return kExitFailure;
+        }
+        if (r.errors > 0) {
+            err << file.path() << ": nothing written (" << count(r.errors, "error") << ")\n";
+        }
+        errors += r.errors;
+        records[i] = r.records;
+    }
+    if (errors > 0) {
+        if (import.size() > 1) err << "stdata import: nothing written\n";
         return kExitFailure;
     }
-    const files::FileStatus st = files::replace_file(*file_spec, path, parsed.records);
-    if (!st.ok()) {
-        err << path << ": cannot be written (status " << st.str() << "); the file is as it was\n";
+
+    // A file that holds records is emptied only when that is asked for.
+    for (std::size_t i = 0; i < import.size(); ++i) {
+        if (records[i] == 0 && !options.allow_empty && new_files[i]->old_holds_records()) {
+            err << new_files[i]->path() << ": the CSV holds no records and the file holds some; "
+                << "nothing written (--allow-empty empties it)\n";
+            return kExitFailure;
+        }
+    }
+
+    // The store as it would be with the new files in place.
+    std::vector<NewFile> checked;
+    for (auto& f : new_files) {
+        const int fd = f->new_descriptor();
+        if (fd < 0) {
+            err << f->path()
+                << ": cannot write the new file: " << write_failure_text(f->status(), f->error())
+                << "; nothing written\n";
+            return kExitFailure;
+        }
+        checked.push_back({&f->file_spec(), fd});
+    }
+    const CheckCounts found =
+        check_new_files(folder_of(import[0].path), checked, err, err, options.live_progress);
+    if (found.errors > 0 && !options.force) {
+        err << "stdata import: nothing written: the new files would bring "
+            << count(static_cast<std::size_t>(found.errors), "error")
+            << " into the store (--force imports them anyway)\n";
         return kExitFailure;
     }
-    err << path << ": " << parsed.records.size()
-        << (parsed.records.size() == 1 ? " record" : " records") << " written\n";
+    if (found.errors > 0) {
+        err << "stdata import: --force: " << count(static_cast<std::size_t>(found.errors), "error")
+            << " let through (above)\n";
+    }
+
+    // The files replaced one after another, each at once.
+    for (std::size_t i = 0; i < new_files.size(); ++i) {
+        NewStoreFile& f = *new_files[i];
+        const files::FileStatus st = f.commit();
+        if (!st.ok()) {
+            err << f.path() << ": cannot replace: " << write_failure_text(st, f.error())
+                << "; the file is as it was\n";
+            if (i > 0) {
+                err << "stdata import: replaced before it:";
+                for (std::size_t j = 0; j < i; ++j) err << ' ' << new_files[j]->path();
+                err << '\n';
+            }
+            return kExitFailure;
+        }
+        err << f.path() << ": " << count(records[i], "record") << " written\n";
+    }
     return kExitOk;
+}
+
+int import_file(const std::string& path, std::istream& in, std::ostream& err,
+                const ImportOptions& options) {
+    return import_files({ImportFile{path, ""}}, options, in, err);
 }
 
 }  // namespace stdata

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/stdata/messages.h"
 #include "tools/stdata/sample_data.h"
 #include "tools/stdata/stdata.h"
 
@@ -48,7 +49,7 @@ int make_sample(const std::string& dir, const std::tm& today, std::ostream& err)
     std::error_code ec;
     const fs::file_status dir_status = fs::status(dir, ec);
     if (fs::exists(dir_status) && !fs::is_directory(dir_status)) {
-        err << "stdata: " << dir << " exists and is not a directory; nothing written\n";
+        err << "stdata: " << dir << ": not a folder; nothing written\n";
         return kExitFailure;
     }
     std::vector<std::string> present;
@@ -108,7 +109,8 @@ int make_sample(const std::string& dir, const std::tm& today, std::ostream& err)
 
     fs::create_directories(dir, ec);
     if (ec) {
-        err << "stdata: " << dir << " cannot be made: " << ec.message() << "; nothing written\n";
+        err << "stdata: " << dir << ": cannot make the folder: " << system_words(ec.value())
+            << "; nothing written\n";
         return kExitFailure;
     }
     std::vector<std::string> written;
@@ -116,8 +118,8 @@ int make_sample(const std::string& dir, const std::tm& today, std::ostream& err)
         const std::string path = dir + "/" + std::string(file_spec->file_name);
         const files::FileStatus st = files::replace_file(*file_spec, path, records);
         if (!st.ok()) {
-            err << "stdata: " << path << " cannot be written (status " << st.str()
-                << "); the sample store is not made\n";
+            err << "stdata: " << path << ": cannot write: " << write_failure_text(st, 0)
+                << "; the sample store is not made\n";
             for (const std::string& p : written) fs::remove(p, ec);
             return kExitFailure;
         }

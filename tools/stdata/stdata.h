@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tools/stdata/text.h"
 #include "update/files/record_file.h"
 #include "update/files/records.h"
 
@@ -23,8 +24,10 @@ inline constexpr int kExitUsage = 2;
 // nullptr.
 const files::FileSpec* spec_of_path(std::string_view path);
 
-// Writes every record of the file to `out`: an aligned table, or CSV with a header line.
-int export_file(const std::string& path, bool csv, std::ostream& out, std::ostream& err);
+// Writes every record of the file to `out`: an aligned table, or CSV with a header line; in
+// UTF-8 (each byte as its glyph) or as raw bytes.
+int export_file(const std::string& path, bool csv, std::ostream& out, std::ostream& err,
+                Encoding encoding = Encoding::Utf8);
 
 // The records of a CSV text in the import form of a file, each value checked.
 struct ParsedFile {
@@ -33,8 +36,27 @@ struct ParsedFile {
 };
 ParsedFile parse_import(const files::FileSpec& file_spec, std::string_view csv);
 
-// Reads CSV from `in` and writes the file from it; nothing is written unless every line is good.
-int import_file(const std::string& path, std::istream& in, std::ostream& err);
+// How an import goes.
+struct ImportOptions {
+    Encoding encoding = Encoding::Utf8;
+    bool force = false;          // replace the files even when the store check finds errors
+    bool allow_empty = false;    // a CSV without records may empty a file that holds records
+    bool wait = false;           // wait for a file that another program has locked
+    bool live_progress = false;  // the store check's progress line rewritten in place
+};
+// One file of an import and the CSV it is made from.
+struct ImportFile {
+    std::string path;  // the store file
+    std::string csv;   // the CSV file; empty for `in`
+};
+// Reads the CSV of each file, checks every value and the store as it would be with all the new
+// files in place, and replaces the files one after another; nothing is written unless every
+// line is good and (without `force`) the store check finds no error.
+int import_files(const std::vector<ImportFile>& import, const ImportOptions& options,
+                 std::istream& in, std::ostream& err);
+// One file from `in`.
+int import_file(const std::string& path, std::istream& in, std::ostream& err,
+                const ImportOptions& options = {});
 
 // Checks the invariants of the store in `dir`; findings go to `out`. With `live_progress`
 // the progress of a large file is one line on `err` rewritten in place (for a terminal).
@@ -47,8 +69,15 @@ int make_sample(const std::string& dir, const std::tm& today, std::ostream& err)
 // The text of stdata --help.
 std::string_view help_text();
 
+// Which of the standard streams are terminals.
+struct Terminals {
+    bool in = false;
+    bool out = false;
+    bool err = false;
+};
+
 // Runs the command line (arguments after the program name).
 int run(std::span<const std::string_view> args, std::istream& in, std::ostream& out,
-        std::ostream& err, bool err_is_terminal);
+        std::ostream& err, Terminals terminals);
 
 }  // namespace stdata

@@ -264,6 +264,11 @@ int Replacement::current_descriptor() const {
     return current_fd_;
 }
 
+int Replacement::new_descriptor() {
+    if (!begun_ || !status_.ok() || !flush().ok()) return -1;
+    return temp_fd_;
+}
+
 // Writes the buffer's bytes at their place in the new file.
 FileStatus Replacement::flush() {
     if (window_len_ == 0) return status::kOk;

@@ -80,6 +80,11 @@ class Replacement {
     FileStatus write_at(off_t offset, std::span<const char> bytes);
     // The size of the new file so far: one past the last byte written.
     off_t size() const { return end_; }
+    // The new file as written so far, for reading it back before commit() (the data tool
+    // checks the store as it would be with its new files in place): the buffer goes to the
+    // file first. Its descriptor, which the caller must not close; -1 when no replacement is
+    // under way or a write failed.
+    int new_descriptor();
 
     // Finishes: the buffer written, the new file flushed (fsync), named and renamed over the
     // old one, the directory flushed, the lock given up. With `keep_fd` the new file stays

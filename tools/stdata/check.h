@@ -1,0 +1,31 @@
+// The store check, for `stdata check` and for the check an import makes of the store as it would
+// be with its new files in place.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "update/files/records.h"
+
+namespace stdata {
+
+// A store file read from an open file instead of its own in the store (an import's new file).
+struct NewFile {
+    const files::FileSpec* file_spec;
+    int descriptor;  // kept open by its owner while the check runs
+};
+
+struct CheckCounts {
+    int errors = 0;
+    int notes = 0;
+};
+
+// Checks the store in `dir` with each of `new_files` read from its descriptor instead of the
+// store's own file, and writes the findings that depend on one of those files to `out` (those that
+// the files bring in or take part in: their own records, the key ranges and key records that lead
+// into them or out of them). A finding that lies in the other files alone is not shown.
+CheckCounts check_new_files(const std::string& dir, const std::vector<NewFile>& new_files,
+                            std::ostream& out, std::ostream& err, bool live_progress);
+
+}  // namespace stdata

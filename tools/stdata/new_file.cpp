@@ -1,0 +1,34 @@
+// The new file of an import.
+#include "tools/stdata/new_file.h"
+
+namespace stdata {
+
+NewStoreFile::NewStoreFile(const files::FileSpec& file_spec, std::string path)
+    : spec_(file_spec), path_(std::move(path)) {}
+
+files::FileStatus NewStoreFile::begin(files::LockWait wait) {
+    return replacement_.begin(path_, wait);
+}
+
+bool NewStoreFile::old_holds_records() {
+    if (!replacement_.had_file()) return false;
+    files::RecordFile file = files::make_record_file(spec_, path_);
+    if (!file.open_descriptor(replacement_.current_descriptor()).ok()) return false;
+    std::string record(spec_.record_length, ' ');
+    return file.read_next(record).first() != '1';
+}
+
+files::FileStatus NewStoreFile::put(std::uint32_t number, std::span<const char> record) {
+    static constexpr char kLineEnd[] = {'\r', '\n'};  // a present slot's marker, a line's end
+    if (spec_.organization != files::Organization::Relative) {
+        const files::FileStatus st = replacement_.append(record);
+        if (!st.ok() || spec_.organization == files::Organization::RecordSequential) return st;
+        return replacement_.append(kLineEnd);
+    }
+    const auto at = static_cast<off_t>(number - 1) * static_cast<off_t>(record.size() + 2);
+    const files::FileStatus st = replacement_.write_at(at, record);
+    if (!st.ok()) return st;
+    return replacement_.write_at(at + static_cast<off_t>(record.size()), kLineEnd);
+}
+
+}  // namespace stdata

@@ -1,0 +1,44 @@
+// The new contents of one store file while an import makes them, written record by record at
+// their places through the store files' streaming replacement (files::Replacement, under the
+// file's exclusive lock), and the replacing of the old file by them at once.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "tools/stdata/parse.h"
+#include "update/files/records.h"
+
+namespace stdata {
+
+class NewStoreFile : public RecordSink {
+  public:
+    NewStoreFile(const files::FileSpec& file_spec, std::string path);
+
+    // Takes the store file for the replacement: 00, or the status of the failure (61 when
+    // another program holds the file, after the wait asked for).
+    files::FileStatus begin(files::LockWait wait);
+    // True when the file as it is now holds at least one record.
+    bool old_holds_records();
+    // A record of the new file, written at its place (RecordSink).
+    files::FileStatus put(std::uint32_t number, std::span<const char> record) override;
+    // The new file as written so far, for reading; -1 when it cannot be had (error()).
+    int new_descriptor() { return replacement_.new_descriptor(); }
+    // Replaces the old file with the new one at once.
+    files::FileStatus commit() { return replacement_.commit(); }
+    // Gives the file up; nothing is written.
+    void abort() { replacement_.abort(); }
+    // The status and errno of the last failure.
+    files::FileStatus status() const { return replacement_.status(); }
+    int error() const { return replacement_.error(); }
+    const std::string& path() const { return path_; }
+    const files::FileSpec& file_spec() const { return spec_; }
+
+  private:
+    const files::FileSpec& spec_;
+    std::string path_;
+    files::Replacement replacement_;
+};
+
+}  // namespace stdata

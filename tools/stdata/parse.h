@@ -1,0 +1,45 @@
+// The CSV form of a store file read back into records, line by line: every value checked
+// against its field, every bad value or line reported with its line and field, and each good
+// record handed on at once, so that a file of any size takes bounded memory.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+
+#include "tools/stdata/csv.h"
+#include "tools/stdata/text.h"
+#include "update/files/records.h"
+
+namespace stdata {
+
+// Where the records of a CSV go as they are read.
+class RecordSink {
+  public:
+    virtual ~RecordSink() = default;
+    // Takes a record (a relative file's with its RECORD-NUMBER, a sequential file's numbered 1,
+    // 2, ... in the order of the lines); anything but 00 ends the reading.
+    virtual files::FileStatus put(std::uint32_t number, std::span<const char> record) = 0;
+};
+
+// The most bytes one CSV record of that file can need: every value at its field's width, each
+// character three bytes of UTF-8 or a doubled quote, quoted, with its comma, and the line end.
+std::size_t csv_record_limit(const files::FileSpec& file_spec);
+
+struct ParseResult {
+    std::size_t records = 0;                             // good records read
+    std::size_t errors = 0;                              // messages given
+    files::FileStatus sink_status = files::status::kOk;  // not 00: the sink failed, reading ended
+    bool read_failed = false;                            // the input could not be read
+    int read_errno = 0;
+};
+
+// Reads the CSV form of the file from `in` and hands each good record to `sink`. Each problem
+// goes to `error` as "line 3, field VEND-ZIP: what is wrong". After the first problem the lines
+// are still checked, but no record is handed on.
+ParseResult parse_csv(const files::FileSpec& file_spec, ByteSource& in, Encoding encoding,
+                      RecordSink& sink, const std::function<void(const std::string&)>& error);
+
+}  // namespace stdata

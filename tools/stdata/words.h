@@ -1,0 +1,106 @@
+// Eight bytes at a time: the tests that the data tool's passes make on millions of fields and
+// lines, on a word of eight characters instead of character by character.
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+namespace stdata {
+
+// Eight characters as one word, the first in the lowest byte.
+inline std::uint64_t word_at(const char* p) {
+    std::uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
+    return w;
+}
+
+// True when all eight bytes of a word are "0" to "9": each high nibble is 3, and stays 3 when 6
+// is added to the low nibble.
+inline bool eight_digits(std::uint64_t w) {
+    constexpr std::uint64_t kHigh = 0xF0F0F0F0F0F0F0F0;
+    return ((w & kHigh) | (((w + 0x0606060606060606) & kHigh) >> 4)) == 0x3333333333333333;
+}
+
+// The value of eight digit characters of a word (eight_digits).
+inline std::uint64_t eight_digits_value(std::uint64_t w) {
+    w -= 0x3030303030303030;
+    w = (w * 10) + (w >> 8);
+    w = ((w & 0x000000FF000000FF) * 0x000F424000000064 +
+         ((w >> 16) & 0x000000FF000000FF) * 0x0000271000000001) >>
+        32;
+    return w;
+}
+
+// True when the `n` characters at `p` are all digits; eight at a time, for the passes read
+// millions of fields.
+inline bool all_digits_at(const char* p, std::size_t n) {
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        if (!eight_digits(word_at(p + i))) return false;
+    }
+    for (; i < n; ++i) {
+        if (static_cast<unsigned char>(p[i]) - unsigned{'0'} > 9) return false;
+    }
+    return true;
+}
+
+// The value of the `n` characters at `p` (at most 19) when they are all digits.
+inline bool digits_at(const char* p, std::size_t n, std::uint64_t& value) {
+    if (!all_digits_at(p, n)) return false;
+    std::uint64_t v = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) v = v * 100'000'000 + eight_digits_value(word_at(p + i));
+    for (; i < n; ++i) v = v * 10 + static_cast<std::uint64_t>(p[i] - '0');
+    value = v;
+    return true;
+}
+
+// True when all eight bytes of a word are printable ASCII (0x20 to 0x7E), each its own glyph:
+// no byte is below 0x20 and none is above 0x7E.
+// The bytes that are not printable ASCII have their high bit set in the mask; the lowest set
+// bit is exact (a borrow or carry can only mark bytes above one that is truly marked).
+inline std::uint64_t not_printable_mask(std::uint64_t w) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101;
+    constexpr std::uint64_t kHighBits = 0x8080808080808080;
+    const std::uint64_t below = (w - 0x20 * kOnes) & ~w & kHighBits;
+    const std::uint64_t above = ((w + kOnes) | w) & kHighBits;
+    return below | above;
+}
+inline bool eight_printable(std::uint64_t w) {
+    return not_printable_mask(w) == 0;
+}
+// How many of the word's bytes, from the first, are printable ASCII (0 to 8).
+inline std::size_t printable_prefix(std::uint64_t w) {
+    const std::uint64_t mask = not_printable_mask(w);
+    return mask == 0 ? 8 : static_cast<std::size_t>(std::countr_zero(mask)) / 8;
+}
+
+// True when every byte of the text is printable ASCII.
+inline bool printable_ascii(std::string_view text) {
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        if (!eight_printable(word_at(text.data() + i))) return false;
+    }
+    for (; i < text.size(); ++i) {
+        if (static_cast<unsigned char>(text[i]) - 0x20u >= 0x5Fu) return false;
+    }
+    return true;
+}
+
+// The bytes of the word that are `c`: 0x80 in each of them, 0 in every other (exact, no carry
+// from one byte into the next).
+inline std::uint64_t bytes_equal(std::uint64_t w, unsigned char c) {
+    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7F;
+    const std::uint64_t x = w ^ (0x0101010101010101 * c);
+    return ~(((x & kLow7) + kLow7) | x | kLow7);
+}
+// True when a byte of the word is `c`.
+inline bool has_byte(std::uint64_t w, unsigned char c) {
+    return bytes_equal(w, c) != 0;
+}
+
+}  // namespace stdata
