@@ -32,9 +32,4 @@ struct RunOptions {
 // end. Returns the exit status (UPD-RETURN-CODE).
 int run(pc::Console& console, const RunOptions& options = {});
 
-// The key range of a control record's FIRST-REC and END-REC: FIRST-REC to END-REC - 1.
-// A damaged record (not six digits each, FIRST-REC 000000, END-REC before FIRST-REC) gives
-// the empty range of KeyRange's defaults; END-REC equal to FIRST-REC is an empty key file.
-KeyRange control_key_range(std::string_view first_rec, std::string_view end_rec);
-
 }  // namespace stupdt

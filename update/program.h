@@ -1,7 +1,7 @@
 // The state of one run of stupdt that the update functions share (the console and screen, the
 // data files, the date and the key ranges taken at start-up), and the frame's services that
 // they call: the fatal file-error display, the message boxes, the return-field test and the
-// keyed read and rewrite of the two master files. frame.cpp implements them; the menu, its
+// keyed read and rewrite of the two master files. program.cpp implements them; the menu, its
 // dispatch and the run itself are in frame.h. Each update function keeps its own work record
 // (vendor.h, inventory.h, ...), which the frame holds for the whole run.
 #pragma once
@@ -62,6 +62,22 @@ struct Program {
 constexpr bool is_return(char flag) {
     return flag == 'R' || flag == 'r';
 }
+
+// ---- The files of the run ----
+
+// The key range of a control record's FIRST-REC and END-REC: FIRST-REC to END-REC - 1.
+// A damaged record (not six digits each, FIRST-REC 000000, END-REC before FIRST-REC) gives
+// the empty range of KeyRange's defaults; END-REC equal to FIRST-REC is an empty key file.
+KeyRange control_key_range(std::string_view first_rec, std::string_view end_rec);
+
+// Opens the files held for the whole run with their in-use locks and reads the two control
+// records for the key ranges (start-up); failed opens are not reported.
+void open_run_files(Program& program);
+// Closes every file of the run that is still open (the end, however it comes).
+void close_run_files(Program& program);
+
+// A line of 80 blanks, as the end and the fatal display write it.
+inline const std::string kBlankLine(80, ' ');
 
 // ---- Failures ----
 
