@@ -44,7 +44,7 @@ TerminalType terminal_type_from_environment() {
 
 std::string cannot_place_cursor_message(const TerminalType& type) {
     return "needs a terminal that can place the cursor, such as xterm or tmux (" +
-           (type.name.empty() ? std::string("TERM is not set") : "TERM=" + type.name) + ")";
+           (type.name.empty() ? std::string("TERM is not set or empty") : "TERM=" + type.name) + ")";
 }
 
 }  // namespace pc

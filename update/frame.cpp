@@ -198,6 +198,8 @@ int run(pc::Console& console, const RunOptions& options) {
     Frame frame(console);
     frame.functions = functions_of(frame, options.functions);
     Program& program = frame.program;
+    // Memory that runs out is a failure: the exit status says so, whatever UPD-RETURN-CODE holds.
+    bool out_of_memory = false;
     try {
         start_up(program, options);
         menu_loop(frame);
@@ -208,6 +210,7 @@ int run(pc::Console& console, const RunOptions& options) {
     } catch (const std::bad_alloc&) {
         // Memory ran out: the files are closed and the program ends, with a last word in the
         // place of the fatal display, as far as memory allows it.
+        out_of_memory = true;
         try {
             program.screen.clear();
             program.screen.text(2, 10, "NOT ENOUGH MEMORY - THE PROGRAM ENDS");
@@ -217,7 +220,7 @@ int run(pc::Console& console, const RunOptions& options) {
     }
     close_run_files(program);
     console.flush();
-    return frame.UPD_RETURN_CODE;
+    return out_of_memory ? 1 : frame.UPD_RETURN_CODE;
 }
 
 }  // namespace stupdt

@@ -153,7 +153,7 @@ TEST(TerminalType, TheRefusalNamesTheNeedAndTheTerminal) {
               "needs a terminal that can place the cursor, such as xterm or tmux (TERM=dumb)");
     EXPECT_EQ(pc::cannot_place_cursor_message(pc::terminal_type_by_name(nullptr)),
               "needs a terminal that can place the cursor, such as xterm or tmux "
-              "(TERM is not set)");
+              "(TERM is not set or empty)");
 }
 
 }  // namespace

@@ -78,7 +78,7 @@ TEST(RefusedTerminal, NoCursorAddressingEndsAtOnceWithOneLineAndStatusOne) {
     const struct {
         const char* term;
         const char* shown;
-    } terms[] = {{"dumb", "TERM=dumb"}, {"", "TERM is not set"}, {nullptr, "TERM is not set"}};
+    } terms[] = {{"dumb", "TERM=dumb"}, {"", "TERM is not set or empty"}, {nullptr, "TERM is not set or empty"}};
     for (const char* program : {"stmenu", "stupdt.exe"}) {
         for (const auto& t : terms) {
             SCOPED_TRACE(std::string(program) + " " + t.shown);

@@ -458,15 +458,15 @@ TEST(MessageBoxes, NotWrittenBoxesSayWhatAnotherProgramDid) {
     t.run();
 }
 
-// Memory that runs out anywhere in the program ends it with a last word on the screen and its
-// files closed, never with an uncaught exception.
+// Memory that runs out anywhere in the program ends it with a last word on the screen, its
+// files closed and exit status 1, never with an uncaught exception.
 TEST(End, RunningOutOfMemoryEndsWithAMessageAndTheFilesClosed) {
     FrameStore s;
     for (const files::FileSpec* file : files::kStoreFiles) s.dir.write(file->file_name, "");
     const int before = open_descriptors();
     s.then["I"] = [](stupdt::Program&) { throw std::bad_alloc(); };
     s.console.type("I\rE\r");
-    EXPECT_EQ(s.run(), 0);
+    EXPECT_EQ(s.run(), 1);
     EXPECT_EQ(s.console.keys_left(), 2u);
     EXPECT_EQ(s.console.screen_text(),
               Picture().at(2, 10, "NOT ENOUGH MEMORY - THE PROGRAM ENDS").text());
