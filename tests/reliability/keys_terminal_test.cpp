@@ -9,7 +9,7 @@
 #include "tests/reliability/support.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tmux.h"
-#include "tests/vendor/store.h"
+#include "tests/update/store.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "tests/vendor/store.h"
+#include "tests/update/store.h"
 
 namespace {
 

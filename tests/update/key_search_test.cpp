@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "tests/support/temp_dir.h"
-#include "tests/vendor/store.h"
+#include "tests/update/store.h"
 #include "update/files/records.h"
 
 namespace {

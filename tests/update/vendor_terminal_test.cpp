@@ -6,7 +6,7 @@
 
 #include "tests/support/temp_dir.h"
 #include "tests/support/tmux.h"
-#include "tests/vendor/store.h"
+#include "tests/update/store.h"
 
 namespace {
 

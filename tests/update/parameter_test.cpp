@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/parameter/update_flow.h"
+#include "tests/update/update_flow.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "tests/vendor/store.h"
+#include "tests/update/store.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "tests/parameter/update_flow.h"
+#include "tests/update/update_flow.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tmux.h"
 
