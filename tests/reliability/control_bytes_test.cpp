@@ -14,6 +14,7 @@
 #include "tests/reliability/support.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tmux.h"
+#include "tests/support/update_run.h"
 
 namespace {
 
@@ -45,9 +46,9 @@ void write_hostile_store(const std::string& dir) {
     const std::string h = hostile_bytes(false);
     const std::string hl = hostile_bytes(true);
     reliability::write_store(dir);
-    reliability::write_vendor_store(
+    testsupport::write_vendor_store(
         dir, {reliability::vendor("00000001", "ONE"),
-              reliability::record_of<VendorRecord>({{&VEND_CODE, "00000002"},
+              testsupport::record_of<VendorRecord>({{&VEND_CODE, "00000002"},
                                                     {&VEND_NAME, window(h, 0, 20)},
                                                     {&VEND_ADDRESS, window(h, 20, 30)},
                                                     {&VEND_CITY, window(h, 50, 15)},
@@ -59,8 +60,8 @@ void write_hostile_store(const std::string& dir) {
     item.replace(51, 16, window(h, 5, 16));  // description
     item.replace(16, 8, window(h, 25, 8));   // vendor code
     item.replace(24, 4, window(h, 40, 4));   // stock limit
-    reliability::write_inventory_store(dir, {reliability::item("0001000200000001", "ONE"), item});
-    reliability::write_file(dir + "/STAFF.DAT",
+    testsupport::write_inventory_store(dir, {reliability::item("0001000200000001", "ONE"), item});
+    testsupport::write_file(dir + "/STAFF.DAT",
                             reliability::staff("001", "ANN", "AX") +
                                 reliability::staff("002", window(h, 7, 12), window(h, 33, 15)));
     std::vector<std::string> par;
@@ -77,9 +78,9 @@ void write_hostile_store(const std::string& dir) {
         }
         par.emplace_back(r.bytes.data(), r.bytes.size());
     }
-    reliability::write_file(dir + "/POSPAR.DAT", reliability::lines(par));
-    reliability::write_file(dir + "/ANALS.DAT",
-                            reliability::lines({"0126" + window(hl, 3, 9) + std::string(67, '0')}));
+    testsupport::write_file(dir + "/POSPAR.DAT", testsupport::lines(par));
+    testsupport::write_file(dir + "/ANALS.DAT",
+                            testsupport::lines({"0126" + window(hl, 3, 9) + std::string(67, '0')}));
 }
 
 // A screen that shows hostile bytes: the keys that bring it up, the fields on it (row and
@@ -143,7 +144,7 @@ TEST_P(HostileData, TerminalGetsGlyphsNeverControlBytes) {
     pc::TextDisplay display;
     pc::MemoryConsole console(display);
     console.type(s.keys);
-    reliability::run_stupdt(console);
+    testsupport::run_update(console);
 
     for (const Field& f : s.fields) {
         std::string shown;
@@ -171,7 +172,7 @@ TEST_P(HostileData, RecordAcceptedUnchangedIsWrittenBackByteForByte) {
     pc::TextDisplay display;
     pc::MemoryConsole console(display);
     console.type(s.keys + "\r");
-    reliability::run_stupdt(console);
+    testsupport::run_update(console);
     EXPECT_EQ(dir.read(s.unchanged_file), before);
 }
 

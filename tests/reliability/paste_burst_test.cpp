@@ -42,7 +42,7 @@ TEST(PasteBurst, TwoHundredUpdatesPastedAtOnceLoseAndDoubleNoKey) {
     std::vector<std::string> vendors;
     for (int k = 1; k <= kVendors; ++k)
         vendors.push_back(reliability::vendor(code_of(k), "OLD NAME"));
-    reliability::write_vendor_store(dir.path().string(), vendors);
+    testsupport::write_vendor_store(dir.path().string(), vendors);
 
     std::string keys = "V\r";
     for (int k = 1; k <= kVendors; ++k) {
@@ -65,7 +65,7 @@ TEST(PasteBurst, TwoHundredUpdatesPastedAtOnceLoseAndDoubleNoKey) {
         want.push_back(r);
     }
     const std::string vend = dir.read("VEND.DAT");
-    EXPECT_EQ(vend, reliability::relative_file(100, want));
+    EXPECT_EQ(vend, testsupport::relative_file(100, want));
     const std::size_t typed_keys = pc::utf8_count(keys);
     std::printf("%zu keys pasted in one burst\n", typed_keys);
 }
