@@ -141,27 +141,25 @@ class HostileData : public testing::TestWithParam<HostileScreen> {
 
 TEST_P(HostileData, TerminalGetsGlyphsNeverControlBytes) {
     const HostileScreen& s = GetParam();
-    pc::TextDisplay display;
-    pc::MemoryConsole console(display);
-    console.type(s.keys);
-    testsupport::run_update(console);
+    testsupport::UpdateRun<> session(s.keys);
+    session.run();
 
     for (const Field& f : s.fields) {
         std::string shown;
         for (std::size_t i = 0; i < f.bytes.size(); ++i) {
             shown += static_cast<char>(
-                pc::cell_char(display.at(f.row - 1, f.col - 1 + static_cast<int>(i))));
+                pc::cell_char(session.display.at(f.row - 1, f.col - 1 + static_cast<int>(i))));
         }
         EXPECT_EQ(shown, f.bytes) << "field at row " << f.row << ", column " << f.col;
     }
     testsupport::ModelTerminal terminal;
-    EXPECT_TRUE(terminal.play(console.sent())) << terminal.fault();
-    EXPECT_EQ(terminal.differs_from(display, true), "");
+    EXPECT_TRUE(terminal.play(session.console.sent())) << terminal.fault();
+    EXPECT_EQ(terminal.differs_from(session.display, true), "");
     // Each field reads as its glyphs (← for ESC, ⌂ for DEL, ♪ for CR ...).
     for (const Field& f : s.fields) {
-        EXPECT_NE(console.row_text(f.row - 1).find(pc::cp437_string_to_utf8(f.bytes)),
+        EXPECT_NE(session.console.row_text(f.row - 1).find(pc::cp437_string_to_utf8(f.bytes)),
                   std::string::npos)
-            << console.row_text(f.row - 1);
+            << session.console.row_text(f.row - 1);
     }
 }
 
@@ -169,10 +167,8 @@ TEST_P(HostileData, RecordAcceptedUnchangedIsWrittenBackByteForByte) {
     const HostileScreen& s = GetParam();
     if (std::string(s.unchanged_file).empty()) return;  // accepting changes it by design
     const std::string before = dir.read(s.unchanged_file);
-    pc::TextDisplay display;
-    pc::MemoryConsole console(display);
-    console.type(s.keys + "\r");
-    testsupport::run_update(console);
+    testsupport::UpdateRun<> session(s.keys + "\r");
+    session.run();
     EXPECT_EQ(dir.read(s.unchanged_file), before);
 }
 

@@ -168,11 +168,10 @@ std::vector<ProgramCase> program_cases() {
 std::string run_case(const std::string& keys, long limit) {
     const auto result = in_child(
         [&] {
-            pc::TextDisplay display;
-            pc::MemoryConsole console(display);
-            console.type(keys);  // the script ends while the failure box waits for ENTER
-            testsupport::run_update(console);
-            return console.screen_text();
+            // The script ends while the failure box waits for ENTER.
+            testsupport::UpdateRun<> session(keys);
+            session.run();
+            return session.console.screen_text();
         },
         ChildSetup{.file_size_limit = limit});
     EXPECT_EQ(result.exit_code, 0) << "signal " << result.signal;
@@ -248,11 +247,9 @@ TEST(DiskFullFilesystem, SavesFailCleanlyAndInPlaceRewritesStillWork) {
         const std::string vend = read_file("VEND.DAT");
         for (const std::string& keys : {reliability::kParameterSave, std::string("A\r123456789\r"),
                                         std::string("V\r\t00000002\r\t\tSAME LENGTH\r")}) {
-            pc::TextDisplay display;
-            pc::MemoryConsole console(display);
-            console.type(keys);
-            testsupport::run_update(console);
-            const std::string screen = console.screen_text();
+            testsupport::UpdateRun<> session(keys);
+            session.run();
+            const std::string screen = session.console.screen_text();
             const std::size_t at = screen.find("ERROR ON");
             report += at == std::string::npos ? "no error"
                                               : screen.substr(at, screen.find("  ", at) - at);

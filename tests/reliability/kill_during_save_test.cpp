@@ -45,10 +45,8 @@ std::string vendor_rewrite(const std::string& name) {
 
 // Runs the keys in-process in the current directory.
 void run_keys(const std::string& keys) {
-    pc::TextDisplay display;
-    pc::MemoryConsole console(display);
-    console.type(keys);
-    testsupport::run_update(console);
+    testsupport::UpdateRun<> session(keys);
+    session.run();
 }
 
 // Sleeps for `us` microseconds.

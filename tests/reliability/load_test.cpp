@@ -94,18 +94,16 @@ bool shows_item(const pc::MemoryConsole& console, std::uint32_t found) {
 TEST_F(BigStore, LookupsFindTheRightRecordAtBothEndsInTheMiddleAndNotOnFile) {
     for (const Lookup& l : kLookups) {
         {
-            pc::TextDisplay display;
-            pc::MemoryConsole console(display);
-            console.type(reliability::vendor_lookup_keys(l.code));
-            testsupport::run_update(console);
-            EXPECT_TRUE(shows_vendor(console, l.found)) << l.code << "\n" << console.screen_text();
+            testsupport::UpdateRun<> session(reliability::vendor_lookup_keys(l.code));
+            session.run();
+            EXPECT_TRUE(shows_vendor(session.console, l.found)) << l.code << "\n"
+                                                                << session.console.screen_text();
         }
         {
-            pc::TextDisplay display;
-            pc::MemoryConsole console(display);
-            console.type(reliability::item_lookup_keys(l.code));
-            testsupport::run_update(console);
-            EXPECT_TRUE(shows_item(console, l.found)) << l.code << "\n" << console.screen_text();
+            testsupport::UpdateRun<> session(reliability::item_lookup_keys(l.code));
+            session.run();
+            EXPECT_TRUE(shows_item(session.console, l.found)) << l.code << "\n"
+                                                              << session.console.screen_text();
         }
     }
 }

@@ -111,6 +111,8 @@ template <typename C = pc::MemoryConsole>
 class UpdateRun {
   public:
     UpdateRun() = default;
+    // With these keys in the script already.
+    explicit UpdateRun(std::string_view keys) { console.type(keys); }
     UpdateRun(const UpdateRun&) = delete;
     UpdateRun& operator=(const UpdateRun&) = delete;
 

@@ -11,7 +11,6 @@
 namespace {
 
 using testsupport::attrs;
-using testsupport::cells;
 using testsupport::expected;
 using testsupport::inventory_record;
 using testsupport::Item;
@@ -219,11 +218,10 @@ TEST_F(InventoryTest, ScreensInTheirAttributesWithTheCursorWhereTheKeyIsTaken) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        pc::TextDisplay d;
-        pc::MemoryConsole con{d};
-        con.type(c.keys);
-        testsupport::run_update(con);
-        updatetest::expect_attributes_and_cursor(con, c.highlighted, c.cursor_row, c.cursor_col);
+        testsupport::UpdateRun<> session(c.keys);
+        session.run();
+        updatetest::expect_attributes_and_cursor(session.console, c.highlighted, c.cursor_row,
+                                                 c.cursor_col);
     }
 }
 
@@ -259,11 +257,10 @@ TEST_F(InventoryTest, ReorderFlagIsRecomputedOnEveryRewrite) {
         dir.write("INVEN.DAT", testsupport::relative_file(
                                    119, {inventory_record(piano()), inventory_record(stale),
                                          inventory_record(socks())}));
-        pc::TextDisplay d;
-        pc::MemoryConsole con{d};
-        request("0001", "0002", "00000003", con);
-        con.type(tabs(9) + c.on_hand + "\t" + c.min_limit + "\r");
-        testsupport::run_update(con);
+        testsupport::UpdateRun<> session;
+        request("0001", "0002", "00000003", session.console);
+        session.console.type(tabs(9) + c.on_hand + "\t" + c.min_limit + "\r");
+        session.run();
         EXPECT_EQ(stored(2)[36], c.flag);
     }
 }
@@ -284,13 +281,12 @@ TEST_F(InventoryTest, AmountsTooLargeForTheScreen) {
     EXPECT_EQ(cells_at(10, 70, 7), "****.**");
 
     // ENTER keeps both stored values; a typed value of five integer digits is stored.
-    pc::TextDisplay d;
-    pc::MemoryConsole con{d};
-    request("0002", "0000", "00000000", con);
-    con.type("\r");
-    again("0002000000000000", con);
-    con.type(tabs(7) + "12345.6\r");
-    testsupport::run_update(con);
+    testsupport::UpdateRun<> session;
+    request("0002", "0000", "00000000", session.console);
+    session.console.type("\r");
+    again("0002000000000000", session.console);
+    session.console.type(tabs(7) + "12345.6\r");
+    session.run();
     EXPECT_EQ(stored(1).substr(37, 7), "1234567");
     EXPECT_EQ(stored(1).substr(44, 7), "1234560");
 }
@@ -304,20 +300,18 @@ TEST_F(InventoryTest, AmountTheRecordCannotHoldIsRefusedWithAMessage) {
     EXPECT_EQ(inven(), original);
 
     // ENTER: the update screen again with everything as typed; a valid amount then goes in.
-    pc::TextDisplay d;
-    pc::MemoryConsole con{d};
-    request("0001", "0002", "00000003", con);
-    con.type(tabs(5) + "GREEN\t1.2.3\t\t\t7\r\r");
-    testsupport::run_update(con);
-    EXPECT_EQ(cells(con, 10, 42, 15), "GREEN          ");
-    EXPECT_EQ(cells(con, 10, 60, 7), "1.2.3  ");
+    testsupport::UpdateRun<> session;
+    request("0001", "0002", "00000003", session.console);
+    session.console.type(tabs(5) + "GREEN\t1.2.3\t\t\t7\r\r");
+    session.run();
+    EXPECT_EQ(session.cells_at(10, 42, 15), "GREEN          ");
+    EXPECT_EQ(session.cells_at(10, 60, 7), "1.2.3  ");
     EXPECT_EQ(inven(), original);
 
-    pc::TextDisplay d2;
-    pc::MemoryConsole con2{d2};
-    request("0001", "0002", "00000003", con2);
-    con2.type(tabs(5) + "GREEN\t1.2.3\t\t\t7\r\r" + tabs(6) + "3.25\r");
-    testsupport::run_update(con2);
+    testsupport::UpdateRun<> session2;
+    request("0001", "0002", "00000003", session2.console);
+    session2.console.type(tabs(5) + "GREEN\t1.2.3\t\t\t7\r\r" + tabs(6) + "3.25\r");
+    session2.run();
     Item want = widget();
     want.description = "GREEN          M";  // the 16th character is carried through
     want.cost = "0000325";
@@ -340,17 +334,15 @@ TEST_F(InventoryTest, ConsignmentAndUnitOfMeasure) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.number);
         dir.write("INVEN.DAT", original);
-        pc::TextDisplay d;
-        pc::MemoryConsole con{d};
-        request(c.number.substr(0, 4), c.number.substr(4, 4), c.number.substr(8), con);
-        testsupport::run_update(con);
-        EXPECT_EQ(cells(con, 16, 69, 1)[0], c.shown);
+        testsupport::UpdateRun<> session;
+        request(c.number.substr(0, 4), c.number.substr(4, 4), c.number.substr(8), session.console);
+        session.run();
+        EXPECT_EQ(session.cells_at(16, 69, 1)[0], c.shown);
 
-        pc::TextDisplay d2;
-        pc::MemoryConsole con2{d2};
-        request(c.number.substr(0, 4), c.number.substr(4, 4), c.number.substr(8), con2);
-        con2.type(tabs(13) + c.unit_typed + "\t" + c.consignment_typed + "\r");
-        testsupport::run_update(con2);
+        testsupport::UpdateRun<> session2;
+        request(c.number.substr(0, 4), c.number.substr(4, 4), c.number.substr(8), session2.console);
+        session2.console.type(tabs(13) + c.unit_typed + "\t" + c.consignment_typed + "\r");
+        session2.run();
         EXPECT_EQ(stored(c.recno)[77], c.consignment);
         EXPECT_EQ(stored(c.recno)[75], c.unit);
     }
@@ -373,12 +365,11 @@ TEST_F(InventoryTest, NotOnFileShowsTheNumberWithZerosAndDashes) {
     EXPECT_EQ(console.row_attrs(15), attrs({{31, 5}}));
 
     // ENTER: the request box keeps what was typed.
-    pc::TextDisplay d;
-    pc::MemoryConsole con{d};
-    request("1", "2", "3", con);
-    con.type("\r");
-    testsupport::run_update(con);
-    EXPECT_EQ(cells(con, 17, 17, 48), "║        │[1   ] │ [2   ] │ [3       ]│        ║");
+    testsupport::UpdateRun<> session;
+    request("1", "2", "3", session.console);
+    session.console.type("\r");
+    session.run();
+    EXPECT_EQ(session.cells_at(17, 17, 48), "║        │[1   ] │ [2   ] │ [3       ]│        ║");
     EXPECT_EQ(inven(), original);
 }
 
@@ -388,12 +379,11 @@ TEST_F(InventoryTest, InvalidCharacterAndReturn) {
     EXPECT_NE(row(10).find("Invalid character in the Return to Menu field."), std::string::npos);
 
     // R on the update screen: no rewrite, the UPDATE MENU; I again shows N.
-    pc::TextDisplay d;
-    pc::MemoryConsole con{d};
-    request("0001", "0002", "00000003", con);
-    con.type("r" + tabs(9) + "1\rI\r");
-    testsupport::run_update(con);
-    EXPECT_EQ(cells(con, 12, 17, 8), "║    [N]");
+    testsupport::UpdateRun<> session;
+    request("0001", "0002", "00000003", session.console);
+    session.console.type("r" + tabs(9) + "1\rI\r");
+    session.run();
+    EXPECT_EQ(session.cells_at(12, 17, 8), "║    [N]");
     EXPECT_EQ(inven(), original);
 }
 

@@ -9,7 +9,6 @@
 namespace {
 
 using testsupport::attrs;
-using testsupport::cells;
 using testsupport::expected;
 using testsupport::key_entry;
 using testsupport::kHole;
@@ -161,11 +160,10 @@ TEST_F(VendorTest, ScreensInTheirAttributesWithTheCursorWhereTheKeyIsTaken) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        pc::TextDisplay d;
-        pc::MemoryConsole con{d};
-        con.type(c.keys);
-        testsupport::run_update(con);
-        updatetest::expect_attributes_and_cursor(con, c.highlighted, c.cursor_row, c.cursor_col);
+        testsupport::UpdateRun<> session(c.keys);
+        session.run();
+        updatetest::expect_attributes_and_cursor(session.console, c.highlighted, c.cursor_row,
+                                                 c.cursor_col);
     }
 }
 
@@ -208,16 +206,15 @@ TEST_F(VendorTest, VendorNumberIsReadPositionByPosition) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("typed '" + c.typed + "'");
-        pc::TextDisplay d;
-        pc::MemoryConsole con{d};
-        con.type("V\r\t" + c.typed + "\r");
-        testsupport::run_update(con);
+        testsupport::UpdateRun<> session("V\r\t" + c.typed + "\r");
+        session.run();
         if (c.found) {
-            EXPECT_EQ(cells(con, 4, 39, 27), "VENDOR RECORD UPDATE SCREEN");
-            EXPECT_EQ(cells(con, 10, 22, 30), "12 HARBOUR ROAD               ");
+            EXPECT_EQ(session.cells_at(4, 39, 27), "VENDOR RECORD UPDATE SCREEN");
+            EXPECT_EQ(session.cells_at(10, 22, 30), "12 HARBOUR ROAD               ");
         } else {
-            EXPECT_EQ(con.row_text(9), "                 ║      " + c.shown +
-                                           "  Vendor Code not on file.    ║                 ");
+            EXPECT_EQ(session.console.row_text(9),
+                      "                 ║      " + c.shown +
+                          "  Vendor Code not on file.    ║                 ");
         }
     }
 }
@@ -228,11 +225,9 @@ TEST_F(VendorTest, NotOnFileBoxPictureThenTheNumberTypedComesBack) {
     EXPECT_EQ(picture(), expected(kNotOnFileBox));
     EXPECT_EQ(console.row_attrs(15), attrs({{31, 5}}));
 
-    pc::TextDisplay d;
-    pc::MemoryConsole con{d};
-    con.type("V\r\t123\r\r");  // ENTER leaves the box
-    testsupport::run_update(con);
-    EXPECT_EQ(cells(con, 13, 17, 48), "║          Vendor Number [123     ]            ║");
+    testsupport::UpdateRun<> session("V\r\t123\r\r");  // ENTER leaves the box
+    session.run();
+    EXPECT_EQ(session.cells_at(13, 17, 48), "║          Vendor Number [123     ]            ║");
     EXPECT_EQ(vend(), original);
 }
 
@@ -251,11 +246,9 @@ TEST_F(VendorTest, MissingControlOrKeyFileIsNotOnFile) {
         SCOPED_TRACE(missing);
         SetUp();
         std::filesystem::remove(dir / missing);
-        pc::TextDisplay d;
-        pc::MemoryConsole con{d};
-        con.type("V\r\t00000123\r");
-        testsupport::run_update(con);
-        EXPECT_NE(con.row_text(9).find("Vendor Code not on file."), std::string::npos);
+        testsupport::UpdateRun<> session("V\r\t00000123\r");
+        session.run();
+        EXPECT_NE(session.console.row_text(9).find("Vendor Code not on file."), std::string::npos);
         EXPECT_EQ(vend(), original);
     }
 }
@@ -287,16 +280,12 @@ TEST_F(VendorTest, InvalidCharacterInTheReturnField) {
     EXPECT_NE(row(10).find("Invalid character in the Return to Menu field."), std::string::npos);
 
     // ENTER: the request box shows the blank again; X gives the box again; R leaves.
-    pc::TextDisplay d;
-    pc::MemoryConsole con{d};
-    con.type("V\r \r\r");
-    testsupport::run_update(con);
-    EXPECT_EQ(cells(con, 11, 17, 8), "║    [ ]");
-    pc::TextDisplay d2;
-    pc::MemoryConsole con2{d2};
-    con2.type("V\rX\r\rR\r");
-    testsupport::run_update(con2);
-    EXPECT_NE(con2.row_text(5).find("UPDATE MENU"), std::string::npos);
+    testsupport::UpdateRun<> session("V\r \r\r");
+    session.run();
+    EXPECT_EQ(session.cells_at(11, 17, 8), "║    [ ]");
+    testsupport::UpdateRun<> session2("V\rX\r\rR\r");
+    session2.run();
+    EXPECT_NE(session2.console.row_text(5).find("UPDATE MENU"), std::string::npos);
 }
 
 TEST_F(VendorTest, ReturnLeavesAndIsSetBackToN) {
@@ -314,11 +303,9 @@ TEST_F(VendorTest, ReturnOnTheUpdateScreenLeavesWithoutRewriting) {
     EXPECT_EQ(vend(), original);
 
     // Back in the request box the flag is N again.
-    pc::TextDisplay d;
-    pc::MemoryConsole con{d};
-    con.type("V\r\t00004711\rr\rV\r");
-    testsupport::run_update(con);
-    EXPECT_EQ(cells(con, 11, 17, 8), "║    [N]");
+    testsupport::UpdateRun<> session("V\r\t00004711\rr\rV\r");
+    session.run();
+    EXPECT_EQ(session.cells_at(11, 17, 8), "║    [N]");
 }
 
 TEST_F(VendorTest, OtherCharacterOnTheUpdateScreenStillRewrites) {
@@ -343,16 +330,12 @@ TEST_F(VendorTest, ZipCodes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.number + " '" + c.typed + "'");
         dir.write("VEND.DAT", original);
-        pc::TextDisplay d;
-        pc::MemoryConsole con{d};
-        con.type("V\r\t" + c.number + "\r");
-        testsupport::run_update(con);
-        EXPECT_EQ(cells(con, 14, 22, 9), c.shown);
+        testsupport::UpdateRun<> session("V\r\t" + c.number + "\r");
+        session.run();
+        EXPECT_EQ(session.cells_at(14, 22, 9), c.shown);
 
-        pc::TextDisplay d2;
-        pc::MemoryConsole con2{d2};
-        con2.type("V\r\t" + c.number + "\r\t\t\t\t\t\t" + c.typed + "\r");
-        testsupport::run_update(con2);
+        testsupport::UpdateRun<> session2("V\r\t" + c.number + "\r\t\t\t\t\t\t" + c.typed + "\r");
+        session2.run();
         const std::string& before = c.number == "00020000"   ? kZenith
                                     : c.number == "00000123" ? kAcme
                                                              : kWidgets;
@@ -384,11 +367,9 @@ TEST_F(VendorTest, UnreadableVendorRecordIsReportedAndNothingIsWritten) {
     EXPECT_EQ(vend(), damaged);
 
     // ENTER leaves the message; the request box shows the number again; nothing was written.
-    pc::TextDisplay d;
-    pc::MemoryConsole con{d};
-    con.type("V\r\t00020000\r\r");
-    testsupport::run_update(con);
-    EXPECT_EQ(cells(con, 13, 17, 48), "║          Vendor Number [00020000]            ║");
+    testsupport::UpdateRun<> session("V\r\t00020000\r\r");
+    session.run();
+    EXPECT_EQ(session.cells_at(13, 17, 48), "║          Vendor Number [00020000]            ║");
     EXPECT_EQ(vend(), damaged);
 }
 
@@ -399,12 +380,10 @@ TEST_F(VendorTest, KeyEntryWithABadRecordNumberIsReported) {
     EXPECT_NE(console.screen_text().find("READ ERROR ON VENDOR-FILE - STATUS = 24"),
               std::string::npos);
     // ENTER: the request box with the number typed; nothing was written.
-    pc::TextDisplay d;
-    pc::MemoryConsole con{d};
-    con.type("V\r\t00004711\r\r");
-    testsupport::run_update(con);
+    testsupport::UpdateRun<> session("V\r\t00004711\r\r");
+    session.run();
     EXPECT_EQ(vend(), testsupport::relative_file(100, {kWidgets}));
-    EXPECT_NE(con.screen_text().find("Vendor Number [00004711]"), std::string::npos);
+    EXPECT_NE(session.console.screen_text().find("Vendor Number [00004711]"), std::string::npos);
 }
 
 TEST_F(VendorTest, SeveralVendorsInARow) {
