@@ -18,8 +18,7 @@ constexpr int kVendors = 200;
 
 // Vendor k's code (from 1).
 std::string code_of(int k) {
-    const std::string n = std::to_string(k);
-    return std::string(8 - n.size(), '0') + n;
+    return testsupport::digits(static_cast<std::uint64_t>(k), 8);
 }
 
 // The name typed for vendor k (20 characters on the screen; é and ñ are one each) and its

@@ -260,9 +260,8 @@ class CheckLarge : public testing::Test {
         s.vend.clear();
         s.venkey.clear();
         for (std::uint32_t i = 1; i <= kVendors; ++i) {
-            char code[9], recno[7];
-            std::snprintf(code, sizeof code, "%08u", i);
-            std::snprintf(recno, sizeof recno, "%06u", i);
+            const std::string code = testsupport::digits(i, 8);
+            const std::string recno = files::six_digits(i);
             s.vend.push_back({i, stdata_test::vendor(code, "V")});
             s.venkey.push_back({i, key_entry(code, recno)});
         }
