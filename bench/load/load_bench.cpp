@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "tests/reliability/big_store.h"
+#include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/update_run.h"
 #include "update/files/lock.h"
 #include "update/files/record_file.h"
 
@@ -31,17 +33,18 @@ template <typename Keys>
 double run_steps(int count, Keys keys, long& rss_before, long& rss_after) {
     pc::TextDisplay display;
     int done = 0;
-    reliability::FeedingConsole console(display, [&](reliability::FeedingConsole& c) {
+    testsupport::ScriptConsole console(display);
+    console.feed([&](testsupport::ScriptConsole& c) {
         c.clear_sent();
         if (done == count) return false;
         c.type(keys(done++));
         return true;
     });
-    rss_before = reliability::resident_kb();
+    rss_before = testsupport::resident_kb();
     const Clock::time_point start = Clock::now();
-    reliability::run_stupdt(console);
+    testsupport::run_update(console);
     const double took = seconds_since(start);
-    rss_after = reliability::resident_kb();
+    rss_after = testsupport::resident_kb();
     return took;
 }
 
@@ -50,7 +53,10 @@ double run_steps(int count, Keys keys, long& rss_before, long& rss_after) {
 int main() {
     testsupport::TempDir dir(true);
     Clock::time_point start = Clock::now();
-    reliability::write_big_store(dir.path().string());
+    if (!reliability::write_big_store(dir.path())) {
+        std::perror("load_bench: the big store");
+        return 1;
+    }
     std::printf("store of %u vendors and %u items written in %.2f s\n", reliability::kBigRecords,
                 reliability::kBigRecords, seconds_since(start));
 
@@ -80,7 +86,7 @@ int main() {
         [&](int n) {
             const std::string code = reliability::big_code(any(random));
             const std::string text =
-                "UPDATE " + reliability::digits(static_cast<std::uint64_t>(n), 5);
+                "UPDATE " + testsupport::digits(static_cast<std::uint64_t>(n), 5);
             return n % 2 == 0 ? reliability::vendor_lookup_keys(code) + "\t\t" + text + "\rR\r"
                               : reliability::item_lookup_keys(code) + "\t\t\t\t\t" + text + "\rR\r";
         },

@@ -32,6 +32,7 @@
 #define CALLGRIND_STOP_INSTRUMENTATION
 #endif
 
+#include "tests/support/store_bytes.h"
 #include "update/files/record_file.h"
 #include "update/files/records.h"
 #include "update/key_search.h"
@@ -56,19 +57,14 @@ void write_files(const std::string& keys, const std::string& vendors, std::uint3
     std::string vendor_bytes;
     key_bytes.reserve(static_cast<std::size_t>(n) * kSlot);
     vendor_bytes.reserve(static_cast<std::size_t>(n) * kVendorSlot);
-    char line[32];
+    char code[9];
     for (std::uint32_t i = 1; i <= n; ++i) {
-        code_of(i, line);
-        std::snprintf(line + 8, sizeof line - 8, "%06u\r\n", i % 1'000'000);
-        key_bytes.append(line, kSlot);
-        vendor_bytes.append(line, 8);
-        vendor_bytes.append(92, 'V');
-        vendor_bytes += "\r\n";
+        code_of(i, code);
+        key_bytes += testsupport::slot(testsupport::key_entry(code, files::six_digits(i)));
+        vendor_bytes += testsupport::slot(std::string(code) + std::string(92, 'V'));
     }
-    std::ofstream(keys, std::ios::binary)
-        .write(key_bytes.data(), static_cast<std::streamsize>(key_bytes.size()));
-    std::ofstream(vendors, std::ios::binary)
-        .write(vendor_bytes.data(), static_cast<std::streamsize>(vendor_bytes.size()));
+    testsupport::write_file(keys, key_bytes);
+    testsupport::write_file(vendors, vendor_bytes);
 }
 
 // The record number after the key in a slot (six digits).

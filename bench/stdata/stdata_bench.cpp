@@ -9,19 +9,16 @@
 #include <cstdlib>
 #include <string>
 
+#include "tests/support/store_bytes.h"
 #include "update/files/records.h"
 
 namespace {
 
+using testsupport::bytes_of;
+using testsupport::digits;
+
 constexpr std::uint32_t kRecords = 999'998;
 constexpr std::uint64_t kScatter = 1009;
-
-// n as `width` zero-filled digits.
-std::string digits(std::uint64_t n, std::size_t width) {
-    std::string s(width, '0');
-    for (std::size_t i = width; i-- > 0 && n > 0; n /= 10) s[i] = static_cast<char>('0' + n % 10);
-    return s;
-}
 
 // The inverse of kScatter modulo kRecords: the i whose master record is in slot s is
 // s x inverse mod kRecords.
@@ -40,27 +37,11 @@ std::uint64_t scatter_inverse() {
                                       kRecords);
 }
 
-// Writes a file piece by piece: `record(k)` for k = 0 .. count-1, each followed by `end`.
+// Writes a file piece by piece: `record(k)` for k = 0 .. count-1, each followed by `end`; a
+// file that cannot be written ends the program.
 template <class Make>
 void write_file(const std::string& path, std::uint32_t count, std::string_view end, Make record) {
-    std::FILE* out = std::fopen(path.c_str(), "wb");
-    if (!out) {
-        std::perror(path.c_str());
-        std::exit(1);
-    }
-    std::string chunk;
-    for (std::uint32_t k = 0; k < count; ++k) {
-        chunk += record(k);
-        chunk += end;
-        if (chunk.size() > (1u << 20) || k + 1 == count) {
-            if (std::fwrite(chunk.data(), 1, chunk.size(), out) != chunk.size()) {
-                std::perror(path.c_str());
-                std::exit(1);
-            }
-            chunk.clear();
-        }
-    }
-    if (std::fclose(out) != 0) {
+    if (!testsupport::write_records(path, count, end, record)) {
         std::perror(path.c_str());
         std::exit(1);
     }
@@ -77,15 +58,11 @@ void keyed(const std::string& dir, const files::FileSpec& master, const files::F
         return blank;
     });
     write_file(dir + "/" + std::string(key.file_name), kRecords, "\r\n", [&](std::uint32_t i) {
-        return code(i) + digits(i * kScatter % kRecords + 1, 6);
+        return testsupport::key_entry(code(i), files::six_digits(i * kScatter % kRecords + 1));
     });
-    write_file(dir + "/" + std::string(control.file_name), 1, "\r\n",
-               [](std::uint32_t) { return digits(1, 6) + digits(kRecords + 1, 6); });
-}
-
-template <class R>
-std::string bytes(const R& r) {
-    return std::string(r.bytes.begin(), r.bytes.end());
+    write_file(dir + "/" + std::string(control.file_name), 1, "", [](std::uint32_t) {
+        return testsupport::control_file("000001", files::six_digits(kRecords + 1));
+    });
 }
 
 }  // namespace
@@ -101,13 +78,15 @@ int main(int argc, char** argv) {
     files::VendorRecord vendor;
     vendor.set(files::VEND_NAME, "BENCH VENDOR");
     vendor.set(files::VEND_ADDRESS, "1 RUE DE L'\x90GLISE");  // É: not ASCII
-    vendor.set(files::VEND_CITY, "MONTR\x90" "AL");
+    vendor.set(files::VEND_CITY,
+               "MONTR\x90"
+               "AL");
     vendor.set(files::VEND_STATE, "QC");
     vendor.set_number(files::VEND_ZIP, 0);
     vendor.set_number(files::VEND_PHONE, 5145550100);
     keyed(
         dir, files::VEND_DAT, files::VENKEY_DAT, files::VCTRL_DAT,
-        [](std::uint32_t i) { return digits(std::uint64_t{i} * 10 + 10, 8); }, bytes(vendor));
+        [](std::uint32_t i) { return digits(std::uint64_t{i} * 10 + 10, 8); }, bytes_of(vendor));
 
     files::InventoryRecord item;
     for (const files::Field& f : files::kInventoryFields) {
@@ -120,18 +99,18 @@ int main(int argc, char** argv) {
     keyed(
         dir, files::INVEN_DAT, files::INVKEY_DAT, files::ICTRL_DAT,
         [](std::uint32_t i) { return digits(std::uint64_t{i} * 37 + 1'000'000'000'000, 16); },
-        bytes(item));
+        bytes_of(item));
 
     files::StaffRecord staff;
     staff.set(files::STF_PERSONAL_ID, "001");
-    write_file(dir + "/STAFF.DAT", 1, "", [&](std::uint32_t) { return bytes(staff); });
+    write_file(dir + "/STAFF.DAT", 1, "", [&](std::uint32_t) { return bytes_of(staff); });
     write_file(dir + "/POSPAR.DAT", 7, "\r\n", [](std::uint32_t k) {
-        return bytes(files::default_parameter_record(static_cast<int>(k) + 1));
+        return testsupport::parameter_record(static_cast<int>(k) + 1);
     });
     files::AnalysisRecord analysis;
     for (const files::Field& f : files::kAnalysisFields) {
         if (f.form == files::Form::Digits) analysis.set_number(f, 0);
     }
-    write_file(dir + "/ANALS.DAT", 1, "\r\n", [&](std::uint32_t) { return bytes(analysis); });
+    write_file(dir + "/ANALS.DAT", 1, "\r\n", [&](std::uint32_t) { return bytes_of(analysis); });
     return 0;
 }

@@ -1,30 +1,32 @@
-// Helpers of the record file tests: records as strings, and running a check in a forked child
-// (as the unprivileged user, or under a file size limit).
+// Helpers of the record file tests: the names they share, records as strings, statuses as their
+// two characters, a test in a temporary directory and a socket where a file is expected.
 #pragma once
 
-#include <grp.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
-#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "tests/support/child.h"
 #include "tests/support/temp_dir.h"
 #include "update/files/file_status.h"
+#include "update/files/record_file.h"
 
 namespace filetest {
+
+using files::OpenMode;
+using files::Organization;
+using files::RecordFile;
+using testsupport::directory_names;
+
+// The record length of the test files: ten characters, short enough to write out whole.
+inline constexpr std::size_t kLength = 10;
 
 // The bytes of a string as a record to write.
 inline std::span<const char> bytes(const std::string& s) {
@@ -34,16 +36,6 @@ inline std::span<const char> bytes(const std::string& s) {
 // A status as its two characters, for readable comparisons.
 inline std::string code(files::FileStatus s) {
     return s.str();
-}
-
-// The names in a directory, sorted.
-inline std::vector<std::string> entries(const std::filesystem::path& dir) {
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir)) {
-        names.push_back(e.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 // A test in a temporary directory of its own, its files named by path().
@@ -65,25 +57,6 @@ inline int bind_socket(const std::string& path) {
         return -1;
     }
     return sock;
-}
-
-// Runs `body` in a forked child and returns the text it returned, or a note saying how the
-// child ended when it did not return normally.
-inline std::string in_child(const std::function<std::string()>& body) {
-    const testsupport::ChildResult r = testsupport::in_child(body);
-    if (r.signal != 0) return "child killed by signal " + std::to_string(r.signal);
-    if (r.exit_code != 0) return "child failed";
-    return r.report;
-}
-
-using testsupport::become_unprivileged;
-
-// In a child: limits the size of files written to `bytes`, a write past it failing with EFBIG
-// (SIGXFSZ ignored), as a full disk would make it fail.
-inline bool limit_file_size(rlim_t bytes) {
-    ::signal(SIGXFSZ, SIG_IGN);
-    const rlimit limit{bytes, bytes};
-    return ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
 }
 
 }  // namespace filetest

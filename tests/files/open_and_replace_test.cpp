@@ -11,20 +11,13 @@
 #include <vector>
 
 #include "tests/files/file_test_support.h"
+#include "tests/support/child.h"
 #include "tests/support/temp_dir.h"
 #include "update/files/record_file.h"
 
 namespace {
 
-using files::OpenMode;
-using files::Organization;
-using files::RecordFile;
-using filetest::bytes;
-using filetest::code;
-using filetest::entries;
-using filetest::in_child;
-
-constexpr std::size_t kLength = 10;
+using namespace filetest;
 
 // Writes the records in order; their statuses one after another.
 std::string write_each(RecordFile& f, const std::vector<std::string>& records) {
@@ -111,8 +104,7 @@ TEST_F(OpenAndReplace, NoPermissionAsAnUnprivilegedUser) {
     ::chmod(path("locked/RW.DAT").c_str(), 0666);
     ::chmod(path("locked").c_str(), 0555);
 
-    const std::string got = in_child([&] {
-        if (!filetest::become_unprivileged()) return std::string("could not drop privileges");
+    const std::string got = testsupport::as_unprivileged([&] {
         std::string out;
         auto open_status = [&](const char* name, OpenMode mode) {
             RecordFile f(path(name), Organization::LineSequential, kLength);
@@ -140,7 +132,7 @@ TEST_F(OpenAndReplace, NoPermissionAsAnUnprivilegedUser) {
     EXPECT_EQ(got, "00 37 37 37 37 37 00");
     EXPECT_EQ(dir.read("RO.DAT"), content);
     EXPECT_EQ(dir.read("locked/RW.DAT"), "ZZZZZZZZZZ\r\n");
-    EXPECT_EQ(entries(dir / "locked"), std::vector<std::string>{"RW.DAT"});
+    EXPECT_EQ(directory_names(dir / "locked"), std::vector<std::string>{"RW.DAT"});
     ::chmod(path("locked").c_str(), 0755);
 }
 
@@ -167,7 +159,7 @@ TEST_F(OpenAndReplace, ReplaceFileWritesEachOrganisation) {
     EXPECT_EQ(code(files::replace_file(path(), Organization::LineSequential, kLength, {})), "00");
     EXPECT_TRUE(dir.exists("F.DAT"));
     EXPECT_EQ(dir.read("F.DAT"), "");
-    EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"F.DAT"});
+    EXPECT_EQ(directory_names(dir.path()), std::vector<std::string>{"F.DAT"});
 }
 
 TEST_F(OpenAndReplace, AFileReachedThroughALinkIsReplacedWhereTheLinkPoints) {
@@ -188,7 +180,7 @@ TEST_F(OpenAndReplace, ReplaceFileRefusesBadRecordsAndKeepsTheOldFile) {
               "71");
     EXPECT_EQ(code(files::replace_file(path(), Organization::Relative, kLength, {"SHORT"})), "44");
     EXPECT_EQ(dir.read("F.DAT"), "old\r\n");
-    EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"F.DAT"});
+    EXPECT_EQ(directory_names(dir.path()), std::vector<std::string>{"F.DAT"});
 }
 
 TEST_F(OpenAndReplace, ReplaceRelativeFilePutsEachRecordInItsSlot) {
@@ -228,7 +220,7 @@ TEST_F(OpenAndReplace, WritesWithoutRoomGive34AndLoseNothing) {
     struct Case {
         const char* name;
         std::string content;
-        rlim_t limit;
+        long limit;                                                // bytes
         std::function<std::string(const std::string&)> operation;  // returns its statuses
         std::string status;
         std::string expected;  // the file afterwards
@@ -303,13 +295,11 @@ TEST_F(OpenAndReplace, WritesWithoutRoomGive34AndLoseNothing) {
     };
     for (const Case& c : cases) {
         dir.write("F.DAT", c.content);
-        const std::string got = in_child([&] {
-            if (!filetest::limit_file_size(c.limit)) return std::string("no limit");
-            return c.operation(path());
-        });
+        const std::string got = testsupport::child_report([&] { return c.operation(path()); },
+                                                          {.file_size_limit = c.limit});
         EXPECT_EQ(got, c.status) << c.name;
         EXPECT_EQ(dir.read("F.DAT"), c.expected) << c.name;
-        EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"F.DAT"}) << c.name;
+        EXPECT_EQ(directory_names(dir.path()), std::vector<std::string>{"F.DAT"}) << c.name;
     }
 }
 

@@ -8,25 +8,18 @@
 #include <vector>
 
 #include "tests/files/file_test_support.h"
+#include "tests/support/store_bytes.h"
 #include "tests/support/temp_dir.h"
 #include "update/files/record_file.h"
 
 namespace {
 
-using files::OpenMode;
-using files::Organization;
-using files::RecordFile;
-using filetest::bytes;
-using filetest::code;
-
-constexpr std::size_t kLength = 10;
+using namespace filetest;
 
 // A present slot: the record and CR LF.
-std::string present(const std::string& record) {
-    return record + "\r\n";
-}
-// An empty slot: blanks and two NULs, as a file maker leaves a slot it reserves.
-std::string empty_slot() {
+using testsupport::slot;
+// An empty slot as a file maker leaves a slot it reserves: blanks and two NULs.
+std::string reserved_slot() {
     return std::string(kLength, ' ') + std::string(2, '\0');
 }
 
@@ -50,7 +43,7 @@ class RelativeFile : public ::testing::Test {
 
 // Slot 1 present, slot 2 empty, slot 3 damaged (marker "XY"), slot 4 present, slot 5 cut short.
 const std::string kMixed =
-    present("AAAAAAAAAA") + empty_slot() + "CCCCCCCCCCXY" + present("DDDDDDDDDD") + "EEEEE";
+    slot("AAAAAAAAAA") + reserved_slot() + "CCCCCCCCCCXY" + slot("DDDDDDDDDD") + "EEEEE";
 
 TEST_F(RelativeFile, ReadByNumberGivesTheSlotsStatus) {
     open_with(kMixed, OpenMode::Input);
@@ -86,7 +79,7 @@ TEST_F(RelativeFile, ReadNextSkipsEmptySlotsReportsDamagedOnesAndEnds) {
 }
 
 TEST_F(RelativeFile, ReadNextGoesOnAfterARecordReadByNumber) {
-    open_with(present("AAAAAAAAAA") + present("BBBBBBBBBB") + present("CCCCCCCCCC"));
+    open_with(slot("AAAAAAAAAA") + slot("BBBBBBBBBB") + slot("CCCCCCCCCC"));
     ASSERT_EQ(read(2), "00");
     EXPECT_EQ(code(file.read_next(record)), "00");
     EXPECT_EQ(record, "CCCCCCCCCC");
@@ -103,8 +96,8 @@ TEST_F(RelativeFile, WritesInTheSharedSlotFormat) {
     EXPECT_EQ(file.last_record_number(), 6u);
     ASSERT_EQ(code(file.close()), "00");
     // Slots 3 and 4 were never written: they read as empty (all NULs).
-    EXPECT_EQ(on_disk(), present("AAAAAAAAAA") + present("BBBBBBBBBB") + std::string(24, '\0') +
-                             present("EEEEEEEEEE") + present("FFFFFFFFFF"));
+    EXPECT_EQ(on_disk(), slot("AAAAAAAAAA") + slot("BBBBBBBBBB") + std::string(24, '\0') +
+                             slot("EEEEEEEEEE") + slot("FFFFFFFFFF"));
     ASSERT_EQ(code(file.open(OpenMode::Input)), "00");
     EXPECT_EQ(read(3), "23");
     EXPECT_EQ(read(6), "00");
@@ -124,7 +117,7 @@ TEST_F(RelativeFile, WriteByNumberOnlyFillsAnEmptySlot) {
     EXPECT_EQ(on_disk(), kMixed);  // nothing written
     EXPECT_EQ(code(file.write(2, bytes("ZZZZZZZZZZ"))), "00");
     std::string expected = kMixed;
-    expected.replace(12, 12, present("ZZZZZZZZZZ"));
+    expected.replace(12, 12, slot("ZZZZZZZZZZ"));
     EXPECT_EQ(on_disk(), expected);
 }
 
@@ -141,12 +134,12 @@ TEST_F(RelativeFile, RewriteByNumberNeedsAPresentRecord) {
     EXPECT_EQ(on_disk(), kMixed);  // an empty or damaged slot is never written as a record
     EXPECT_EQ(code(file.rewrite(4, bytes("ZZZZZZZZZZ"))), "00");
     std::string expected = kMixed;
-    expected.replace(36, 12, present("ZZZZZZZZZZ"));
+    expected.replace(36, 12, slot("ZZZZZZZZZZ"));
     EXPECT_EQ(on_disk(), expected);
 }
 
 TEST_F(RelativeFile, RewriteOfTheRecordJustRead) {
-    open_with(present("AAAAAAAAAA") + present("BBBBBBBBBB"));
+    open_with(slot("AAAAAAAAAA") + slot("BBBBBBBBBB"));
     EXPECT_EQ(code(file.rewrite(bytes("ZZZZZZZZZZ"))), "43");  // nothing read yet
     ASSERT_EQ(read(2), "00");
     EXPECT_EQ(code(file.rewrite(bytes("SHORT"))), "44");  // refused: the read still counts
@@ -154,11 +147,11 @@ TEST_F(RelativeFile, RewriteOfTheRecordJustRead) {
     EXPECT_EQ(code(file.rewrite(bytes("XXXXXXXXXX"))), "43");  // that read was used up
     EXPECT_EQ(read(3), "23");
     EXPECT_EQ(code(file.rewrite(bytes("XXXXXXXXXX"))), "43");  // a failed read reads nothing
-    EXPECT_EQ(on_disk(), present("AAAAAAAAAA") + present("YYYYYYYYYY"));
+    EXPECT_EQ(on_disk(), slot("AAAAAAAAAA") + slot("YYYYYYYYYY"));
 }
 
 TEST_F(RelativeFile, OperationsTheModeDoesNotAllow) {
-    const std::string content = present("AAAAAAAAAA");
+    const std::string content = slot("AAAAAAAAAA");
     dir.write("R.DAT", content);
     record.assign(kLength, ' ');
     // Not open.
@@ -186,18 +179,18 @@ TEST_F(RelativeFile, OperationsTheModeDoesNotAllow) {
 }
 
 TEST_F(RelativeFile, ARecordOfTheWrongLengthIsRefused) {
-    open_with(present("AAAAAAAAAA"));
+    open_with(slot("AAAAAAAAAA"));
     std::string shorter(kLength - 1, ' ');
     EXPECT_EQ(code(file.read(1, shorter)), "44");
     EXPECT_EQ(code(file.write(2, bytes("TOO LONG RECORD"))), "44");
     EXPECT_EQ(code(file.rewrite(1, bytes("SHORT"))), "44");
-    EXPECT_EQ(on_disk(), present("AAAAAAAAAA"));
+    EXPECT_EQ(on_disk(), slot("AAAAAAAAAA"));
     EXPECT_EQ(code(file.status()), "44");
 }
 
 TEST_F(RelativeFile, ReadsKeepTheFileOpenedOnce) {
     // The descriptor stays open: reads go on after the name is gone.
-    open_with(present("AAAAAAAAAA") + present("BBBBBBBBBB"), OpenMode::Input);
+    open_with(slot("AAAAAAAAAA") + slot("BBBBBBBBBB"), OpenMode::Input);
     ASSERT_EQ(::unlink((dir / "R.DAT").c_str()), 0);
     EXPECT_EQ(read(2), "00");
     EXPECT_EQ(record, "BBBBBBBBBB");

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "tests/files/file_test_support.h"
+#include "tests/support/child.h"
 #include "tests/support/temp_dir.h"
 #include "update/files/record_file.h"
 #include "update/files/replace.h"
@@ -26,8 +27,7 @@ namespace {
 
 using files::LockWait;
 using files::Replacement;
-using filetest::code;
-using filetest::entries;
+using namespace filetest;
 
 // A process id that no process has: a child that has ended and been waited for.
 pid_t ended_pid() {
@@ -58,14 +58,14 @@ TEST_F(ReplacementTest, AppendsAndPositionedWritesMakeTheNewFile) {
     EXPECT_EQ(r.size(), far + 3);
     // Until the commit the old file is what everyone reads.
     EXPECT_EQ(dir.read("F.DAT"), "old contents");
-    EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"F.DAT"});
+    EXPECT_EQ(directory_names(dir.path()), std::vector<std::string>{"F.DAT"});
     ASSERT_EQ(code(r.commit()), "00");
 
     std::string expected = "AxxA" + big;
     expected.resize(static_cast<std::size_t>(far), '\0');
     expected += "END";
     EXPECT_EQ(dir.read("F.DAT"), expected);
-    EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"F.DAT"});
+    EXPECT_EQ(directory_names(dir.path()), std::vector<std::string>{"F.DAT"});
 }
 
 TEST_F(ReplacementTest, AbortAndDestructorLeaveTheOldFileAndNothingNamed) {
@@ -83,7 +83,7 @@ TEST_F(ReplacementTest, AbortAndDestructorLeaveTheOldFileAndNothingNamed) {
         r.append(std::string("new"));
     }  // not committed
     EXPECT_EQ(dir.read("F.DAT"), "old");
-    EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"F.DAT"});
+    EXPECT_EQ(directory_names(dir.path()), std::vector<std::string>{"F.DAT"});
 }
 
 TEST_F(ReplacementTest, TheLockKeepsOutAnotherReplacementAndIsGivenUpAtTheEnd) {
@@ -174,7 +174,7 @@ TEST_F(ReplacementTest, AMissingFileIsMadeAndOneMadeMeanwhileIsNotOverwritten) {
     dir.write("G.DAT", "another program's");
     EXPECT_EQ(code(late.commit()), "61");
     EXPECT_EQ(dir.read("G.DAT"), "another program's");
-    EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"F.DAT", "G.DAT"}));
+    EXPECT_EQ(directory_names(dir.path()), (std::vector<std::string>{"F.DAT", "G.DAT"}));
 }
 
 // Names that are not regular files are refused before anything is opened for writing (a FIFO
@@ -250,7 +250,7 @@ TEST_F(ReplacementTest, LeftoversOfEndedProcessesAreRemovedAtTheNextReplacement)
               "00");
     std::vector<std::string> expected = kept;
     std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(entries(dir.path()), expected);
+    EXPECT_EQ(directory_names(dir.path()), expected);
     EXPECT_EQ(dir.read("F.DAT"), "new");
 }
 

@@ -15,13 +15,7 @@
 
 namespace {
 
-using files::OpenMode;
-using files::Organization;
-using files::RecordFile;
-using filetest::bytes;
-using filetest::code;
-
-constexpr std::size_t kLength = 10;
+using namespace filetest;
 
 // The inode of a file: a rewrite in place keeps it, a replaced file has a new one.
 ino_t inode(const std::filesystem::path& p) {

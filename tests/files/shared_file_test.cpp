@@ -15,34 +15,20 @@
 #include <vector>
 
 #include "tests/files/file_test_support.h"
+#include "tests/support/child.h"
+#include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
 #include "update/files/record_file.h"
 
 namespace {
 
-using files::OpenMode;
-using files::Organization;
-using files::RecordFile;
-using filetest::bytes;
-using filetest::code;
-
-constexpr std::size_t kLength = 10;
+using namespace filetest;
 
 // n records "R0000001.." of kLength bytes, each `i` in its digits.
 std::string numbered(int i) {
     char text[16];
     std::snprintf(text, sizeof text, "R%09d", i);
     return text;
-}
-
-// A kB figure of /proc/self/status ("VmRSS", "VmHWM").
-long status_kb(const char* name) {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.rfind(name, 0) == 0) return std::stol(line.substr(std::string(name).size() + 1));
-    }
-    return -1;
 }
 
 using SharedFile = filetest::InTempDir;
@@ -153,7 +139,7 @@ TEST_F(SharedFile, RewriteIfUnchangedWritesOnlyTheRecordThatWasRead) {
             const std::string before = dir.read("F.DAT");
             EXPECT_EQ(code(f.rewrite_if_unchanged(bytes(record), bytes("ZZZZZZZZZZ"))), m.status);
             EXPECT_EQ(dir.read("F.DAT"), code(f.status()) == "00" ? w.written : before);
-            EXPECT_EQ(filetest::entries(dir.path()), std::vector<std::string>{"F.DAT"});
+            EXPECT_EQ(directory_names(dir.path()), std::vector<std::string>{"F.DAT"});
         }
     }
 
@@ -237,16 +223,16 @@ TEST_F(SharedFile, ALineRewriteThatReplacesTheFileUsesBoundedMemory) {
         for (std::size_t i = 0; i < kLines / 4096; ++i) out << chunk;
     }
     const std::uintmax_t size = std::filesystem::file_size(dir / "F.DAT");
-    const std::string got = filetest::in_child([&] {
+    const std::string got = testsupport::child_report([&] {
         RecordFile f(path(), Organization::LineSequential, 80);
         std::string record(80, ' ');
         if (!f.open(OpenMode::InputOutput).ok() || !f.read_next(record).ok())
             return std::string("?");
         std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from here
-        const long before = status_kb("VmRSS");
+        const long before = testsupport::status_kb("VmRSS");
         record.replace(0, 4, "9999");
         const std::string status = code(f.rewrite(bytes(record)));
-        return status + " " + std::to_string(status_kb("VmHWM") - before);
+        return status + " " + std::to_string(testsupport::status_kb("VmHWM") - before);
     });
     ASSERT_EQ(got.substr(0, 3), "00 ") << got;
     const long grown_kb = std::stol(got.substr(3));

@@ -14,29 +14,30 @@
 
 #include "platform/keys.h"
 #include "tests/menu/menu_picture.h"
-#include "tests/menu/picture.h"
+#include "tests/menu/snapshot_console.h"
 #include "tests/support/child.h"
+#include "tests/support/picture.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
 using menutest::kMenuText;
-using menutest::Picture;
 using menutest::SnapshotConsole;
+using testsupport::Picture;
 
 // The menu's attributes: white on black around the frame, `normal` inside it, `high` on the
 // instruction line and the hot letters.
 std::string menu_attrs(std::uint8_t normal, std::uint8_t high) {
     Picture p(0x0F);
-    p.paint(5, 10, 14, 63, normal);
-    p.paint(15, 19, 1, 45, high);
-    for (int row = 7; row <= 13; ++row) p.paint(row, row == 11 ? 24 : 23, 1, 1, high);
+    p.zero_based().paint(5, 10, 14, 63, normal);
+    p.zero_based().paint(15, 19, 1, 45, high);
+    for (int row = 7; row <= 13; ++row) p.zero_based().paint(row, row == 11 ? 24 : 23, 1, 1, high);
     return p.attrs();
 }
 
 // The return prompt on the screen that the menu cleared before the program.
 const Picture kPrompt =
-    Picture(0x0F).text(24, 20, "Press Any Key to Return to the Main Menu", 0x0F);
+    Picture(0x0F).zero_based().text(24, 20, "Press Any Key to Return to the Main Menu", 0x0F);
 
 // The six programs' names in the order of the items.
 const char* const kPrograms[] = {"stinit.exe", "sttran.exe", "stprnt.exe",
@@ -202,7 +203,7 @@ TEST_F(MenuTest, ThePromptEndsOnTheFirstCodeOfAnExtendedKeyAndTheLoopReadsTheSec
     // Shots: menu, prompt, menu, prompt, menu.
     ASSERT_EQ(console.shots.size(), 5u);
     for (int i : {1, 3}) {
-        EXPECT_EQ(console.shots[i].text, kPrompt.screen_text());
+        EXPECT_EQ(console.shots[i].text, kPrompt.text());
         EXPECT_EQ(console.shots[i].attrs, kPrompt.attrs());
         EXPECT_EQ(console.shots[i].shape, pc::CursorShape::Underline);
     }
@@ -219,7 +220,7 @@ TEST_F(MenuTest, AMissingProgramIsReportedOnStderrThenThePromptAndTheMenu) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "Error Calling Update Function: No such file or directory\n");
     ASSERT_EQ(console.shots.size(), 3u);
-    EXPECT_EQ(console.shots[1].text, kPrompt.screen_text());
+    EXPECT_EQ(console.shots[1].text, kPrompt.text());
     EXPECT_EQ(console.shots[2].text, kMenuText);
 }
 
@@ -280,8 +281,8 @@ TEST_F(MenuTest, EEndsWithStatusZeroOnAClearedScreenWithTheCursorShown) {
         console.type("u");  // never read
         EXPECT_EQ(run(), 0);
         EXPECT_EQ(console.keys_left(), 1u);
-        EXPECT_EQ(console.screen_text(), Picture(0x0F).screen_text());
-        EXPECT_EQ(menutest::screen_attrs(console), Picture(0x0F).attrs());
+        EXPECT_EQ(console.screen_text(), Picture(0x0F).text());
+        EXPECT_EQ(testsupport::screen_attrs(console), Picture(0x0F).attrs());
         EXPECT_EQ(display.cursor_shape(), pc::CursorShape::Underline);
         EXPECT_EQ(display.cursor_row(), 0);
         EXPECT_EQ(display.cursor_col(), 0);
@@ -296,8 +297,8 @@ TEST_F(MenuTest, TheEndOfInputEndsTheMenuCleanlyAtTheMenuAndAtThePrompt) {
         SCOPED_TRACE(keys);
         console.type(keys);
         EXPECT_EQ(run(), 0);
-        EXPECT_EQ(console.screen_text(), Picture(0x0F).screen_text());
-        EXPECT_EQ(menutest::screen_attrs(console), Picture(0x0F).attrs());
+        EXPECT_EQ(console.screen_text(), Picture(0x0F).text());
+        EXPECT_EQ(testsupport::screen_attrs(console), Picture(0x0F).attrs());
         EXPECT_EQ(display.cursor_shape(), pc::CursorShape::Underline);
     }
     EXPECT_EQ(store.read("calls.log"), call("stcons.exe"));

@@ -8,12 +8,13 @@
 #include <string>
 
 #include "platform/keys.h"
-#include "tests/menu/picture.h"
+#include "tests/menu/snapshot_console.h"
+#include "tests/support/picture.h"
 
 namespace {
 
-using menutest::Picture;
 using menutest::SnapshotConsole;
+using testsupport::Picture;
 
 // CP437 frame characters.
 constexpr char kTL = '\xDA', kTR = '\xBF', kBL = '\xC0', kBR = '\xD9', kV = '\xB3', kH = '\xC4';
@@ -29,8 +30,8 @@ class VideoTest : public ::testing::Test {
     void show(const Picture& p) { p.load(display.visible()); }
     // The whole visible screen, characters and attributes, equals the picture.
     void expect_screen(const Picture& p) {
-        EXPECT_EQ(console.screen_text(), p.screen_text());
-        EXPECT_EQ(menutest::screen_attrs(console), p.attrs());
+        EXPECT_EQ(console.screen_text(), p.text());
+        EXPECT_EQ(testsupport::screen_attrs(console), p.attrs());
     }
 
     pc::TextDisplay display;
@@ -44,10 +45,15 @@ TEST_F(VideoTest, DrawBoxCoversItsRectangleWithCornersSidesAndBlanks) {
     DrawBox(&box);
 
     Picture want;
-    want.fill(5, 10, 14, 63, ' ', 0x1F);  // rows 5..18, columns 10..72
-    want.set(5, 10, kTL, 0x1F).set(5, 72, kTR, 0x1F).set(18, 10, kBL, 0x1F).set(18, 72, kBR, 0x1F);
-    want.repeat(5, 11, 61, kH, 0x1F).repeat(18, 11, 61, kH, 0x1F);
-    for (int row = 6; row <= 17; ++row) want.set(row, 10, kV, 0x1F).set(row, 72, kV, 0x1F);
+    want.zero_based().fill(5, 10, 14, 63, ' ', 0x1F);  // rows 5..18, columns 10..72
+    want.zero_based()
+        .set(5, 10, kTL, 0x1F)
+        .set(5, 72, kTR, 0x1F)
+        .set(18, 10, kBL, 0x1F)
+        .set(18, 72, kBR, 0x1F);
+    want.zero_based().repeat(5, 11, 61, kH, 0x1F).repeat(18, 11, 61, kH, 0x1F);
+    for (int row = 6; row <= 17; ++row)
+        want.zero_based().set(row, 10, kV, 0x1F).set(row, 72, kV, 0x1F);
     expect_screen(want);
 }
 
@@ -59,11 +65,15 @@ TEST_F(VideoTest, DrawBoxStylesNoneAndDoubleOverAFullScreen) {
     DrawBox(&twin);
 
     Picture want = Picture::pattern();
-    want.fill(1, 1, 3, 4, ' ', 0x2E);
-    want.fill(1, 10, 4, 5, ' ', 0x4F);
-    want.text(1, 10, {kDTL, kDH, kDH, kDH, kDTR}, 0x4F);
-    want.set(2, 10, kDV, 0x4F).set(2, 14, kDV, 0x4F).set(3, 10, kDV, 0x4F).set(3, 14, kDV, 0x4F);
-    want.text(4, 10, {kDBL, kDH, kDH, kDH, kDBR}, 0x4F);
+    want.zero_based().fill(1, 1, 3, 4, ' ', 0x2E);
+    want.zero_based().fill(1, 10, 4, 5, ' ', 0x4F);
+    want.zero_based().text(1, 10, {kDTL, kDH, kDH, kDH, kDTR}, 0x4F);
+    want.zero_based()
+        .set(2, 10, kDV, 0x4F)
+        .set(2, 14, kDV, 0x4F)
+        .set(3, 10, kDV, 0x4F)
+        .set(3, 14, kDV, 0x4F);
+    want.zero_based().text(4, 10, {kDBL, kDH, kDH, kDH, kDBR}, 0x4F);
     expect_screen(want);
 }
 
@@ -83,13 +93,14 @@ TEST_P(OffScreenTest, WritesWrapIntoTheNextRowAndNeverLeaveTheBuffer) {
     NWprintf(24, 70, 0x1E, "%s", "0123456789--past the end--");
 
     Picture want;
-    want.text(-1, 77, {kTL, kH, kH, kH, kH, kTR}, 0x1F);  // its last three cells are row 0's first
-    want.text(0, 77, {kV, ' ', ' ', ' ', ' ', kV}, 0x1F);
-    want.text(1, 77, {kBL, kH, kH, kH, kH, kBR}, 0x1F);
-    want.text(3, 75, "ABCDEFGH", 0x1E);
-    want.text(23, 76, {kTL, kH, kH, kH, kH, kTR}, 0x1F);
-    want.text(24, 76, {kV, ' ', ' ', ' ', ' ', kV}, 0x1F);
-    want.text(24, 70, "0123456789", 0x1E);
+    want.zero_based().text(-1, 77, {kTL, kH, kH, kH, kH, kTR},
+                           0x1F);  // its last three cells are row 0's first
+    want.zero_based().text(0, 77, {kV, ' ', ' ', ' ', ' ', kV}, 0x1F);
+    want.zero_based().text(1, 77, {kBL, kH, kH, kH, kH, kBR}, 0x1F);
+    want.zero_based().text(3, 75, "ABCDEFGH", 0x1E);
+    want.zero_based().text(23, 76, {kTL, kH, kH, kH, kH, kTR}, 0x1F);
+    want.zero_based().text(24, 76, {kV, ' ', ' ', ' ', ' ', kV}, 0x1F);
+    want.zero_based().text(24, 70, "0123456789", 0x1E);
     expect_screen(want);
 
     const std::uint16_t other = GetParam() == 7 ? pc::kColourSegment : pc::kMonoSegment;
@@ -162,12 +173,13 @@ TEST_F(VideoTest, DspWindowDrawsTheFrameAndTheTitleAsPlainText) {
     Wprintf(wnd, 1, 3, 0x70, "%s", "xy");  // row 5, column 9
 
     Picture want;
-    want.fill(3, 5, 4, 20, ' ', 0x1F);
-    want.text(3, 5, std::string(1, kDTL) + std::string(18, kDH) + kDTR, 0x1F);
-    want.text(6, 5, std::string(1, kDBL) + std::string(18, kDH) + kDBR, 0x1F);
-    for (int row = 4; row <= 5; ++row) want.set(row, 5, kDV, 0x1F).set(row, 24, kDV, 0x1F);
-    want.text(3, 11, "50% %s%n", 0x1E);  // 5 + 10 - 4
-    want.text(4, 6, "AB7", 0x1E).text(5, 9, "xy", 0x70);
+    want.zero_based().fill(3, 5, 4, 20, ' ', 0x1F);
+    want.zero_based().text(3, 5, std::string(1, kDTL) + std::string(18, kDH) + kDTR, 0x1F);
+    want.zero_based().text(6, 5, std::string(1, kDBL) + std::string(18, kDH) + kDBR, 0x1F);
+    for (int row = 4; row <= 5; ++row)
+        want.zero_based().set(row, 5, kDV, 0x1F).set(row, 24, kDV, 0x1F);
+    want.zero_based().text(3, 11, "50% %s%n", 0x1E);  // 5 + 10 - 4
+    want.zero_based().text(4, 6, "AB7", 0x1E).text(5, 9, "xy", 0x70);
     expect_screen(want);
     RestoreWindow(wnd);
 }
@@ -179,15 +191,15 @@ TEST_F(VideoTest, DspScrollWndDrawsTheDividerAndPanelBelowTheWindow) {
     DspScrollWnd(wnd);
 
     Picture want;
-    want.fill(2, 10, 13, 30, ' ', 0x1F);  // rows 2..14: three more than the window
+    want.zero_based().fill(2, 10, 13, 30, ' ', 0x1F);  // rows 2..14: three more than the window
     const std::string side(28, kDH);
-    want.text(2, 10, kDTL + side + kDTR, 0x1F);
-    want.text(11, 10, '\xCC' + side + '\xB9', 0x1F);
-    want.text(14, 10, kDBL + side + kDBR, 0x1F);
+    want.zero_based().text(2, 10, kDTL + side + kDTR, 0x1F);
+    want.zero_based().text(11, 10, '\xCC' + side + '\xB9', 0x1F);
+    want.zero_based().text(14, 10, kDBL + side + kDBR, 0x1F);
     for (int row : {3, 4, 5, 6, 7, 8, 9, 10, 12, 13}) {
-        want.set(row, 10, kDV, 0x1F).set(row, 39, kDV, 0x1F);
+        want.zero_based().set(row, 10, kDV, 0x1F).set(row, 39, kDV, 0x1F);
     }
-    want.text(2, 23, "LIST", 0x1E);  // 10 + 15 - 2
+    want.zero_based().text(2, 23, "LIST", 0x1E);  // 10 + 15 - 2
     expect_screen(want);
     RestoreWindow(wnd);
 }
@@ -219,6 +231,7 @@ TEST_F(VideoTest, RestoreWindowWithoutBufferLeavesTheScreenAsDrawn) {
     DspWindow(wnd, 1);
     RestoreWindow(wnd);
     expect_screen(Picture()
+                      .zero_based()
                       .fill(0, 0, 3, 3, ' ', 0x1F)
                       .text(0, 0, {kTL, kH, kTR}, 0x1F)
                       .set(1, 0, kV, 0x1F)
@@ -232,7 +245,7 @@ TEST_F(VideoTest, ClearWindowBlanksTheWholeRectangleFrameIncluded) {
     ASSERT_NE(wnd, nullptr);
     SetWndAttr(wnd, 0x2A, nullptr, 0x2A);
     ClearWindow(wnd);
-    expect_screen(Picture::pattern().fill(2, 3, 4, 6, ' ', 0x2A));
+    expect_screen(Picture::pattern().zero_based().fill(2, 3, 4, 6, ' ', 0x2A));
     RestoreWindow(wnd);
 }
 
@@ -242,7 +255,7 @@ TEST_F(VideoTest, ScrollWndMovesOnlyTheInside) {
     };
     for (const Case c : {Case{6, 1}, Case{7, 2}, Case{6, 0}, Case{5, 1}}) {
         SCOPED_TRACE(testing::Message() << c.direct << " by " << c.rows);
-        const Picture before = Picture::pattern();
+        Picture before = Picture::pattern();
         show(before);
         WINDOW* wnd = SetWndCoord(2, 1, 10, 6, 0);  // inside rows 2..5, columns 3..10
         ASSERT_NE(wnd, nullptr);
@@ -256,11 +269,11 @@ TEST_F(VideoTest, ScrollWndMovesOnlyTheInside) {
                 const int from = c.direct == 6 ? row + lines : row - lines;
                 for (int col = 3; col <= 10; ++col) {
                     if (from >= 2 && from <= 5) {
-                        const pc::Cell cell = before.at(from, col);
-                        want.set(row, col, static_cast<char>(pc::cell_char(cell)),
-                                 pc::cell_attr(cell));
+                        const pc::Cell cell = before.zero_based().cell(from, col);
+                        want.zero_based().set(row, col, static_cast<char>(pc::cell_char(cell)),
+                                              pc::cell_attr(cell));
                     } else {
-                        want.set(row, col, ' ', 0x1F);
+                        want.zero_based().set(row, col, ' ', 0x1F);
                     }
                 }
             }
@@ -322,10 +335,10 @@ TEST_F(VideoTest, FormattedTextWritesEveryCodeUnchangedInTheGivenAttribute) {
     NWprintf(10, 5, 0x2F, "a\xC4%c%s", '\xC4', "\xC4z");
 
     Picture want;
-    want.text(0, 0, codes.substr(0, 99), 0x4E);
-    want.text(2, 0, codes.substr(99, 99), 0x4E);
-    want.text(4, 0, codes.substr(198), 0x4E);
-    want.text(10, 5, "a\xC4\xC4\xC4z", 0x2F);
+    want.zero_based().text(0, 0, codes.substr(0, 99), 0x4E);
+    want.zero_based().text(2, 0, codes.substr(99, 99), 0x4E);
+    want.zero_based().text(4, 0, codes.substr(198), 0x4E);
+    want.zero_based().text(10, 5, "a\xC4\xC4\xC4z", 0x2F);
     expect_screen(want);
 }
 
@@ -339,10 +352,10 @@ TEST_F(VideoTest, FormattedTextStopsAtNinetyNineCharacters) {
     Cprintf("%s", long_text.c_str());                    // at the cursor (0, 0)
 
     Picture want;  // in the order of the writes
-    want.repeat(1, 0, 99, 'x', 0x1F);
-    want.repeat(10, 1, 99, 'x', 0x1E);
-    want.repeat(9, 0, 99, 'x', 0x70);
-    want.repeat(0, 0, 99, 'x', 0x07);
+    want.zero_based().repeat(1, 0, 99, 'x', 0x1F);
+    want.zero_based().repeat(10, 1, 99, 'x', 0x1E);
+    want.zero_based().repeat(9, 0, 99, 'x', 0x70);
+    want.zero_based().repeat(0, 0, 99, 'x', 0x07);
     expect_screen(want);
     EXPECT_EQ(GetRow(), 1);
     EXPECT_EQ(GetCol(), 19);
@@ -389,14 +402,15 @@ TEST_F(DisplayHelpTest, ShowsHeightMinusTwoLinesUntilAKeyThenRestoresEverything)
 
     ASSERT_EQ(console.shots.size(), 1u);
     Picture during = Picture::pattern();
-    during.fill(4, 20, 5, 30, ' ', 0x70);
-    during.text(4, 20, kTL + std::string(28, kH) + kTR, 0x70);
-    during.text(8, 20, kBL + std::string(28, kH) + kBR, 0x70);
-    for (int row = 5; row <= 7; ++row) during.set(row, 20, kV, 0x70).set(row, 49, kV, 0x70);
-    during.text(5, 21, "Line zero", 0x70);
-    during.text(6, 21, "100% sure %s %n", 0x70);  // plain text, never a format
-    during.text(7, 21, "Line two", 0x70);
-    EXPECT_EQ(console.shots[0].text, during.screen_text());
+    during.zero_based().fill(4, 20, 5, 30, ' ', 0x70);
+    during.zero_based().text(4, 20, kTL + std::string(28, kH) + kTR, 0x70);
+    during.zero_based().text(8, 20, kBL + std::string(28, kH) + kBR, 0x70);
+    for (int row = 5; row <= 7; ++row)
+        during.zero_based().set(row, 20, kV, 0x70).set(row, 49, kV, 0x70);
+    during.zero_based().text(5, 21, "Line zero", 0x70);
+    during.zero_based().text(6, 21, "100% sure %s %n", 0x70);  // plain text, never a format
+    during.zero_based().text(7, 21, "Line two", 0x70);
+    EXPECT_EQ(console.shots[0].text, during.text());
     EXPECT_EQ(console.shots[0].attrs, during.attrs());
     EXPECT_EQ(console.shots[0].shape, pc::CursorShape::Hidden);
 
@@ -445,10 +459,10 @@ TEST_F(VideoTest, SelectionBarsRecolourTheInsideWidthAndPlaceTheCursor) {
     EXPECT_EQ(GetCol(), 11);
 
     Picture want = Picture::pattern();
-    want.paint(5, 11, 1, 10, 0x70);
-    want.paint(6, 13, 1, 10, 0x1F);
-    want.paint(2, 73, 1, 7, 0x70).paint(3, 0, 1, 3, 0x70);
-    want.paint(24, 76, 1, 4, 0x70);
+    want.zero_based().paint(5, 11, 1, 10, 0x70);
+    want.zero_based().paint(6, 13, 1, 10, 0x1F);
+    want.zero_based().paint(2, 73, 1, 7, 0x70).paint(3, 0, 1, 3, 0x70);
+    want.zero_based().paint(24, 76, 1, 4, 0x70);
     expect_screen(want);
     for (WINDOW* w : {wnd, edge, last}) RestoreWindow(w);
 }
@@ -464,30 +478,31 @@ TEST_F(VideoTest, CellAndCursorServices) {
     EXPECT_EQ(GetCol(), 3);
     EXPECT_EQ(ReadChar(), '\xC4');
     EXPECT_EQ(static_cast<std::uint8_t>(ReadAttr()), 0x9E);
-    expect_screen(Picture().set(5, 3, '\xC4', 0x9E));
+    expect_screen(Picture().zero_based().set(5, 3, '\xC4', 0x9E));
     EXPECT_EQ(GetVidMode(), 3);
 }
 
 TEST_F(VideoTest, ClrDnBlanksFromTheRowToTheBottom) {
     show(Picture::pattern());
     ClrDn(20, 0x1F);
-    expect_screen(Picture::pattern().fill(20, 0, 5, 80, ' ', 0x1F));
+    expect_screen(Picture::pattern().zero_based().fill(20, 0, 5, 80, ' ', 0x1F));
 }
 
 TEST_F(VideoTest, ClrScrAndFillBoxBlankAndScrollRectangles) {
     show(Picture::pattern());
     FillBox(0x2F, 2, 3, 4, 10, 0);
-    Picture want = Picture::pattern().fill(2, 3, 3, 8, ' ', 0x2F);
+    Picture want = Picture::pattern().zero_based().fill(2, 3, 3, 8, ' ', 0x2F);
     expect_screen(want);
 
     FillBox(0x4F, 10, 0, 12, 79, 1);  // up one line
     for (int col = 0; col < 80; ++col) {
         for (int row = 10; row <= 11; ++row) {
-            const pc::Cell below = Picture::pattern().at(row + 1, col);
-            want.set(row, col, static_cast<char>(pc::cell_char(below)), pc::cell_attr(below));
+            const pc::Cell below = Picture::pattern().zero_based().cell(row + 1, col);
+            want.zero_based().set(row, col, static_cast<char>(pc::cell_char(below)),
+                                  pc::cell_attr(below));
         }
     }
-    want.fill(12, 0, 1, 80, ' ', 0x4F);
+    want.zero_based().fill(12, 0, 1, 80, ' ', 0x4F);
     expect_screen(want);
 
     ClrScr(0x1E);
@@ -497,7 +512,7 @@ TEST_F(VideoTest, ClrScrAndFillBoxBlankAndScrollRectangles) {
 TEST_F(VideoTest, DspIpBarPaintsBlanksAndLeavesTheCursorOnTheFirst) {
     show(Picture::pattern());
     DspIpBar(10, 30, 8, 0x70);
-    expect_screen(Picture::pattern().fill(10, 30, 1, 8, ' ', 0x70));
+    expect_screen(Picture::pattern().zero_based().fill(10, 30, 1, 8, ' ', 0x70));
     EXPECT_EQ(GetRow(), 10);
     EXPECT_EQ(GetCol(), 30);
 }
@@ -513,8 +528,8 @@ TEST_F(VideoTest, ChgAttrRecoloursFromTheCursorAndKeepsTheAttribute) {
         TextAttr(0x07);
         SetCursor(6, 40);
         ChgAttr(c.length, c.color);
-        expect_screen(
-            Picture::pattern().paint(6, 40, 1, c.length, static_cast<std::uint8_t>(c.color)));
+        expect_screen(Picture::pattern().zero_based().paint(6, 40, 1, c.length,
+                                                            static_cast<std::uint8_t>(c.color)));
         EXPECT_EQ(GetRow(), 6);
         EXPECT_EQ(GetCol(), 40 + c.length);
         EXPECT_EQ(GetTextAttr(), c.color);
@@ -525,10 +540,10 @@ TEST_F(VideoTest, ChgAttrRecoloursFromTheCursorAndKeepsTheAttribute) {
 // backspace included, and the characters stay.
 TEST_F(VideoTest, ChgAttrRecoloursCellsHoldingControlBytes) {
     const std::string controls("\x0A\x0D\x00\x07\x08\x1B", 6);
-    show(Picture(0x07).text(3, 10, controls, 0x07));
+    show(Picture(0x07).zero_based().text(3, 10, controls, 0x07));
     SetCursor(3, 10);
     ChgAttr(static_cast<std::int16_t>(controls.size()), 0x4F);
-    expect_screen(Picture(0x07).text(3, 10, controls, 0x4F));
+    expect_screen(Picture(0x07).zero_based().text(3, 10, controls, 0x4F));
     EXPECT_EQ(GetRow(), 3);
     EXPECT_EQ(GetCol(), 16);
 }
@@ -546,7 +561,7 @@ TEST_F(VideoTest, ConsoleTextOperations) {
     TextAttr(0x70);
     PutCh('\r');
     PutCh('z');
-    expect_screen(Picture(0x1E).text(3, 77, "AB12C", 0x1E).set(4, 0, 'z', 0x70));
+    expect_screen(Picture(0x1E).zero_based().text(3, 77, "AB12C", 0x1E).set(4, 0, 'z', 0x70));
     EXPECT_EQ(GetRow(), 4);
     EXPECT_EQ(GetCol(), 1);
 

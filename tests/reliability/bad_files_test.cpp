@@ -9,13 +9,15 @@
 #include <vector>
 
 #include "tests/reliability/support.h"
+#include "tests/support/child.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/update_run.h"
 #include "update/files/record_file.h"
 
 namespace {
 
-using reliability::ChildSetup;
-using reliability::in_child;
+using testsupport::ChildSetup;
+using testsupport::in_child;
 
 // One change through the program and what it must show when its file cannot be written.
 struct Change {
@@ -51,9 +53,10 @@ std::vector<Change> changes() {
 // at the end "MESSAGE SHOWN" when one of them held `message`.
 std::string run_keys(const std::string& keys, std::string_view message) {
     pc::TextDisplay display;
-    reliability::RecordingConsole console(display);
+    testsupport::ScriptConsole console(display);
+    console.keep_screens();
     console.type(keys);
-    reliability::run_stupdt(console);
+    testsupport::run_update(console);
     return console.all_screens() + (console.showed(message) ? "MESSAGE SHOWN" : "");
 }
 
@@ -74,20 +77,20 @@ TEST_P(BadFile, ReadOnlyFileIsReportedAndStaysAsItWas) {
     // every other file belongs to nobody, the user the case then runs as; as an ordinary user,
     // they are the user's own.
     ::chmod(dir.path().c_str(), 0777);
-    for (const std::string& name : reliability::directory_names(dir.path().string())) {
+    for (const std::string& name : testsupport::directory_names(dir.path().string())) {
         if (name != c.file && testsupport::running_as_root()) {
             ASSERT_EQ(::chown((dir / name).c_str(), 65534, 65534), 0);
         }
     }
     ASSERT_EQ(::chmod((dir / c.file).c_str(), 0444), 0);
     const std::string before = dir.read(c.file);
-    const auto names = reliability::directory_names(dir.path().string());
+    const auto names = testsupport::directory_names(dir.path().string());
     const auto result = in_child([&] { return run_keys(c.keys, c.read_only_message); },
                                  ChildSetup{.unprivileged = true});
     ASSERT_EQ(result.exit_code, 0) << "signal " << result.signal;
     EXPECT_TRUE(shown(result.report)) << result.report;
     EXPECT_EQ(dir.read(c.file), before);
-    EXPECT_EQ(reliability::directory_names(dir.path().string()), names);
+    EXPECT_EQ(testsupport::directory_names(dir.path().string()), names);
     // The same keys as the owner of a writable file do change it: the case did reach the write.
     ASSERT_EQ(::chmod((dir / c.file).c_str(), 0644), 0);
     run_keys(c.keys, "");
@@ -98,13 +101,13 @@ TEST_P(BadFile, FileReplacedByADirectoryIsReportedAndTheDirectoryStays) {
     const Change& c = GetParam();
     std::filesystem::remove(dir / c.file);
     std::filesystem::create_directory(dir / c.file);
-    reliability::write_file((dir / c.file / "INSIDE").string(), "kept");
+    testsupport::write_file((dir / c.file / "INSIDE").string(), "kept");
     const std::string report = run_keys(c.keys, c.directory_message);
     EXPECT_TRUE(shown(report)) << report;
     EXPECT_TRUE(std::filesystem::is_directory(dir / c.file));
-    EXPECT_EQ(reliability::directory_names((dir / c.file).string()),
+    EXPECT_EQ(testsupport::directory_names((dir / c.file).string()),
               std::vector<std::string>{"INSIDE"});
-    EXPECT_EQ(reliability::read_file((dir / c.file / "INSIDE").string()), "kept");
+    EXPECT_EQ(testsupport::read_file((dir / c.file / "INSIDE").string()), "kept");
 }
 
 // A FIFO in place of the data file: opening it would wait for a writer for ever. The program
@@ -155,8 +158,8 @@ TEST(BadFileHandler, ReadOnlyFileRefusesEveryWritingOpen) {
     testsupport::TempDir dir;
     ::chmod(dir.path().c_str(), 0777);
     const std::string path = (dir / "F.DAT").string();
-    const std::string bytes = reliability::lines({"0123456789", "abcdefghij"});
-    reliability::write_file(path, bytes);
+    const std::string bytes = testsupport::lines({"0123456789", "abcdefghij"});
+    testsupport::write_file(path, bytes);
     ::chmod(path.c_str(), 0444);
     const auto result = in_child(
         [&] {
@@ -181,8 +184,8 @@ TEST(BadFileHandler, ReadOnlyFileRefusesEveryWritingOpen) {
     EXPECT_EQ(result.report,
               "37 37 37 0000"
               "0123456789");
-    EXPECT_EQ(reliability::read_file(path), bytes);
-    EXPECT_EQ(reliability::directory_names(dir.path().string()), std::vector<std::string>{"F.DAT"});
+    EXPECT_EQ(testsupport::read_file(path), bytes);
+    EXPECT_EQ(testsupport::directory_names(dir.path().string()), std::vector<std::string>{"F.DAT"});
 }
 
 }  // namespace

@@ -4,73 +4,67 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "tests/reliability/support.h"
+#include "tests/support/store_bytes.h"
 
 namespace reliability {
 
 constexpr std::uint32_t kBigRecords = 999'998;
 
-// `width` digits of `n`, zero-filled.
-inline std::string digits(std::uint64_t n, int width) {
-    std::string out(static_cast<std::size_t>(width), '0');
-    for (int i = width - 1; i >= 0 && n > 0; --i, n /= 10)
-        out[static_cast<std::size_t>(i)] = static_cast<char>('0' + n % 10);
-    return out;
-}
-
 // The code of vendor i (from 1), and the element of item i: i * 10 as eight digits.
 inline std::string big_code(std::uint32_t i) {
-    return digits(static_cast<std::uint64_t>(i) * 10, 8);
+    return testsupport::digits(static_cast<std::uint64_t>(i) * 10, 8);
 }
 // The name of vendor i and the description of item i as the big store holds them.
 inline std::string big_vendor_name(std::uint32_t i) {
-    return "VENDOR " + digits(i, 7);
+    return "VENDOR " + testsupport::digits(i, 7);
 }
 inline std::string big_item_description(std::uint32_t i) {
-    return "ITEM " + digits(i, 7);
+    return "ITEM " + testsupport::digits(i, 7);
 }
 
-// Writes `count` records made by `record(i)` (i from 1) as a relative file, in large writes.
-template <typename Make>
-void write_relative(const std::string& path, std::uint32_t count, Make record) {
-    std::FILE* out = std::fopen(path.c_str(), "wb");
-    std::string chunk;
-    for (std::uint32_t i = 1; i <= count; ++i) {
-        chunk += record(i);
-        chunk += "\r\n";
-        if (chunk.size() > (1u << 20) || i == count) {
-            std::fwrite(chunk.data(), 1, chunk.size(), out);
-            chunk.clear();
-        }
-    }
-    std::fclose(out);
-}
-
-// Writes the six vendor and inventory files of the big store into `dir`.
-inline void write_big_store(const std::string& dir) {
-    const std::string vendor_template = vendor("00000000", "");
-    write_relative(dir + "/VEND.DAT", kBigRecords, [&](std::uint32_t i) {
-        std::string r = vendor_template;
-        r.replace(0, 8, big_code(i));
-        r.replace(8, 14, big_vendor_name(i));
-        return r;
-    });
-    write_relative(dir + "/VENKEY.DAT", kBigRecords,
-                   [](std::uint32_t i) { return big_code(i) + digits(i, 6); });
-    write_file(dir + "/VCTRL.DAT", "000001999999\r\n");
-    const std::string item_template = item("0001000200000000", "");
-    write_relative(dir + "/INVEN.DAT", kBigRecords, [&](std::uint32_t i) {
-        std::string r = item_template;
-        r.replace(8, 8, big_code(i));
-        r.replace(51, 12, big_item_description(i));
-        return r;
-    });
-    write_relative(dir + "/INVKEY.DAT", kBigRecords,
-                   [](std::uint32_t i) { return "00010002" + big_code(i) + digits(i, 6); });
-    write_file(dir + "/ICTRL.DAT", "000001999999\r\n");
+// Writes the six vendor and inventory files of the big store into `dir`; false when a file
+// could not be written.
+inline bool write_big_store(const std::filesystem::path& dir) {
+    using files::Field;
+    // Sets a field of a record's bytes (the value cut or blank-filled to its width).
+    const auto put = [](std::string& record, const Field& f, const std::string& value) {
+        record.replace(f.offset, f.width, testsupport::padded(value, f.width));
+    };
+    std::string vendor = reliability::vendor("00000000", "");
+    std::string item = reliability::item("0001000200000000", "");
+    // Record k of a file (from 0) is that of vendor or item k + 1.
+    const auto vendor_record = [&](std::uint64_t k) {
+        const auto i = static_cast<std::uint32_t>(k + 1);
+        put(vendor, files::VEND_CODE, big_code(i));
+        put(vendor, files::VEND_NAME, big_vendor_name(i));
+        return vendor;
+    };
+    const auto vendor_key = [](std::uint64_t k) {
+        return testsupport::key_entry(big_code(static_cast<std::uint32_t>(k + 1)),
+                                      files::six_digits(static_cast<std::uint32_t>(k + 1)));
+    };
+    const auto item_record = [&](std::uint64_t k) {
+        const auto i = static_cast<std::uint32_t>(k + 1);
+        put(item, files::INV_ELEMENT, big_code(i));
+        put(item, files::INV_DESCRIPTION, big_item_description(i));
+        return item;
+    };
+    const auto item_key = [](std::uint64_t k) {
+        return testsupport::key_entry("00010002" + big_code(static_cast<std::uint32_t>(k + 1)),
+                                      files::six_digits(static_cast<std::uint32_t>(k + 1)));
+    };
+    const bool written =
+        testsupport::write_records(dir / "VEND.DAT", kBigRecords, "\r\n", vendor_record) &&
+        testsupport::write_records(dir / "VENKEY.DAT", kBigRecords, "\r\n", vendor_key) &&
+        testsupport::write_records(dir / "INVEN.DAT", kBigRecords, "\r\n", item_record) &&
+        testsupport::write_records(dir / "INVKEY.DAT", kBigRecords, "\r\n", item_key);
+    testsupport::write_file(dir / "VCTRL.DAT", testsupport::control_file("000001", "999999"));
+    testsupport::write_file(dir / "ICTRL.DAT", testsupport::control_file("000001", "999999"));
+    return written;
 }
 
 // The keys that look vendor `code` up from the UPDATE MENU and go back to it: R on the update

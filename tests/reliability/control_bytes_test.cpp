@@ -14,6 +14,7 @@
 #include "tests/reliability/support.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tmux.h"
+#include "tests/support/update_run.h"
 
 namespace {
 
@@ -45,9 +46,9 @@ void write_hostile_store(const std::string& dir) {
     const std::string h = hostile_bytes(false);
     const std::string hl = hostile_bytes(true);
     reliability::write_store(dir);
-    reliability::write_vendor_store(
+    testsupport::write_vendor_store(
         dir, {reliability::vendor("00000001", "ONE"),
-              reliability::record_of<VendorRecord>({{&VEND_CODE, "00000002"},
+              testsupport::record_of<VendorRecord>({{&VEND_CODE, "00000002"},
                                                     {&VEND_NAME, window(h, 0, 20)},
                                                     {&VEND_ADDRESS, window(h, 20, 30)},
                                                     {&VEND_CITY, window(h, 50, 15)},
@@ -59,8 +60,8 @@ void write_hostile_store(const std::string& dir) {
     item.replace(51, 16, window(h, 5, 16));  // description
     item.replace(16, 8, window(h, 25, 8));   // vendor code
     item.replace(24, 4, window(h, 40, 4));   // stock limit
-    reliability::write_inventory_store(dir, {reliability::item("0001000200000001", "ONE"), item});
-    reliability::write_file(dir + "/STAFF.DAT",
+    testsupport::write_inventory_store(dir, {reliability::item("0001000200000001", "ONE"), item});
+    testsupport::write_file(dir + "/STAFF.DAT",
                             reliability::staff("001", "ANN", "AX") +
                                 reliability::staff("002", window(h, 7, 12), window(h, 33, 15)));
     std::vector<std::string> par;
@@ -77,9 +78,9 @@ void write_hostile_store(const std::string& dir) {
         }
         par.emplace_back(r.bytes.data(), r.bytes.size());
     }
-    reliability::write_file(dir + "/POSPAR.DAT", reliability::lines(par));
-    reliability::write_file(dir + "/ANALS.DAT",
-                            reliability::lines({"0126" + window(hl, 3, 9) + std::string(67, '0')}));
+    testsupport::write_file(dir + "/POSPAR.DAT", testsupport::lines(par));
+    testsupport::write_file(dir + "/ANALS.DAT",
+                            testsupport::lines({"0126" + window(hl, 3, 9) + std::string(67, '0')}));
 }
 
 // A screen that shows hostile bytes: the keys that bring it up, the fields on it (row and
@@ -140,27 +141,25 @@ class HostileData : public testing::TestWithParam<HostileScreen> {
 
 TEST_P(HostileData, TerminalGetsGlyphsNeverControlBytes) {
     const HostileScreen& s = GetParam();
-    pc::TextDisplay display;
-    pc::MemoryConsole console(display);
-    console.type(s.keys);
-    reliability::run_stupdt(console);
+    testsupport::UpdateRun<> session(s.keys);
+    session.run();
 
     for (const Field& f : s.fields) {
         std::string shown;
         for (std::size_t i = 0; i < f.bytes.size(); ++i) {
             shown += static_cast<char>(
-                pc::cell_char(display.at(f.row - 1, f.col - 1 + static_cast<int>(i))));
+                pc::cell_char(session.display.at(f.row - 1, f.col - 1 + static_cast<int>(i))));
         }
         EXPECT_EQ(shown, f.bytes) << "field at row " << f.row << ", column " << f.col;
     }
     testsupport::ModelTerminal terminal;
-    EXPECT_TRUE(terminal.play(console.sent())) << terminal.fault();
-    EXPECT_EQ(terminal.differs_from(display, true), "");
+    EXPECT_TRUE(terminal.play(session.console.sent())) << terminal.fault();
+    EXPECT_EQ(terminal.differs_from(session.display, true), "");
     // Each field reads as its glyphs (← for ESC, ⌂ for DEL, ♪ for CR ...).
     for (const Field& f : s.fields) {
-        EXPECT_NE(console.row_text(f.row - 1).find(pc::cp437_string_to_utf8(f.bytes)),
+        EXPECT_NE(session.console.row_text(f.row - 1).find(pc::cp437_string_to_utf8(f.bytes)),
                   std::string::npos)
-            << console.row_text(f.row - 1);
+            << session.console.row_text(f.row - 1);
     }
 }
 
@@ -168,10 +167,8 @@ TEST_P(HostileData, RecordAcceptedUnchangedIsWrittenBackByteForByte) {
     const HostileScreen& s = GetParam();
     if (std::string(s.unchanged_file).empty()) return;  // accepting changes it by design
     const std::string before = dir.read(s.unchanged_file);
-    pc::TextDisplay display;
-    pc::MemoryConsole console(display);
-    console.type(s.keys + "\r");
-    reliability::run_stupdt(console);
+    testsupport::UpdateRun<> session(s.keys + "\r");
+    session.run();
     EXPECT_EQ(dir.read(s.unchanged_file), before);
 }
 

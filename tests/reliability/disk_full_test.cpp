@@ -3,23 +3,29 @@
 // write part way (SIGXFSZ ignored, so the write fails with EFBIG as on a full disk), and the
 // real thing on a small filesystem of its own. The status is 34, the file is exactly as it
 // was, no temporary file is left and the program goes on.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "tests/reliability/support.h"
+#include "tests/support/child.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/update_run.h"
 #include "update/files/record_file.h"
 
 namespace {
 
 using files::OpenMode;
 using files::Organization;
-using reliability::ChildSetup;
-using reliability::in_child;
-using reliability::read_file;
+using testsupport::ChildSetup;
+using testsupport::in_child;
+using testsupport::read_file;
 
 constexpr std::size_t L = 10;
 const std::string kA(L, 'a'), kB(L, 'b'), kC(L, 'c'), kNew = "NEW-RECORD";
@@ -37,7 +43,7 @@ struct WriteCase {
 
 std::vector<WriteCase> write_cases() {
     using files::RecordFile;
-    const std::string rel = reliability::relative_file(L, {kA, kB, kC});
+    const std::string rel = testsupport::relative_file(L, {kA, kB, kC});
     const std::string line = kA + "\r\n" + kB + "\r\n" + kC + "\r\n";
     const std::string seq = kA + kB + kC;
     // Reads up to record n, then does `then`.
@@ -113,7 +119,7 @@ TEST_P(DiskFullWrite, GivesStatus34AndLeavesTheFileWhole) {
     const WriteCase& c = GetParam();
     testsupport::TempDir dir;
     const std::string path = (dir / "F.DAT").string();
-    reliability::write_file(path, c.before);
+    testsupport::write_file(path, c.before);
     const auto result = in_child(
         [&] {
             files::RecordFile file(path, c.organization, L);
@@ -125,7 +131,7 @@ TEST_P(DiskFullWrite, GivesStatus34AndLeavesTheFileWhole) {
     ASSERT_EQ(result.exit_code, 0) << "signal " << result.signal;
     EXPECT_EQ(result.report, "34");
     EXPECT_EQ(read_file(path), c.after);
-    EXPECT_EQ(reliability::directory_names(dir.path().string()), std::vector<std::string>{"F.DAT"});
+    EXPECT_EQ(testsupport::directory_names(dir.path().string()), std::vector<std::string>{"F.DAT"});
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryKindOfWrite, DiskFullWrite, testing::ValuesIn(write_cases()),
@@ -162,11 +168,10 @@ std::vector<ProgramCase> program_cases() {
 std::string run_case(const std::string& keys, long limit) {
     const auto result = in_child(
         [&] {
-            pc::TextDisplay display;
-            pc::MemoryConsole console(display);
-            console.type(keys);  // the script ends while the failure box waits for ENTER
-            reliability::run_stupdt(console);
-            return console.screen_text();
+            // The script ends while the failure box waits for ENTER.
+            testsupport::UpdateRun<> session(keys);
+            session.run();
+            return session.console.screen_text();
         },
         ChildSetup{.file_size_limit = limit});
     EXPECT_EQ(result.exit_code, 0) << "signal " << result.signal;
@@ -183,13 +188,13 @@ TEST_P(DiskFullProgram, ShowsTheFailureAndTheFileStaysAsItWas) {
     const ProgramCase& c = GetParam();
     testsupport::TempDir dir(true);
     reliability::write_store(dir.path().string());
-    const std::vector<std::string> names = reliability::directory_names(dir.path().string());
+    const std::vector<std::string> names = testsupport::directory_names(dir.path().string());
     const std::string before = dir.read(c.file);
 
     const std::string screen = run_case(c.keys, c.limit);
     EXPECT_NE(screen.find(c.message), std::string::npos) << screen;
     EXPECT_EQ(dir.read(c.file), before);
-    EXPECT_EQ(reliability::directory_names(dir.path().string()), names);
+    EXPECT_EQ(testsupport::directory_names(dir.path().string()), names);
 
     // Without the limit the same keys make the change: the case did reach the write.
     run_case(c.keys, -1);
@@ -207,7 +212,7 @@ TEST(DiskFullProgram, AnalysisRewriteThatReplacesTheFile) {
     EXPECT_NE(screen.find("REWRITE ERROR ON ANALS-FILE - STATUS = 34"), std::string::npos)
         << screen;
     EXPECT_EQ(dir.read("ANALS.DAT"), before);
-    EXPECT_EQ(reliability::directory_names(dir.path().string()).size(), 9u);
+    EXPECT_EQ(testsupport::directory_names(dir.path().string()).size(), 9u);
 }
 
 // The real thing: a 64 kB filesystem of the test's own (a tmpfs mounted in a mount namespace
@@ -242,11 +247,9 @@ TEST(DiskFullFilesystem, SavesFailCleanlyAndInPlaceRewritesStillWork) {
         const std::string vend = read_file("VEND.DAT");
         for (const std::string& keys : {reliability::kParameterSave, std::string("A\r123456789\r"),
                                         std::string("V\r\t00000002\r\t\tSAME LENGTH\r")}) {
-            pc::TextDisplay display;
-            pc::MemoryConsole console(display);
-            console.type(keys);
-            reliability::run_stupdt(console);
-            const std::string screen = console.screen_text();
+            testsupport::UpdateRun<> session(keys);
+            session.run();
+            const std::string screen = session.console.screen_text();
             const std::size_t at = screen.find("ERROR ON");
             report += at == std::string::npos ? "no error"
                                               : screen.substr(at, screen.find("  ", at) - at);
@@ -256,7 +259,7 @@ TEST(DiskFullFilesystem, SavesFailCleanlyAndInPlaceRewritesStillWork) {
         report += read_file("ANALS.DAT") == anals ? "anals kept|" : "anals changed|";
         const std::string slot2 = read_file("VEND.DAT").substr(102 + 8, 11);
         report += slot2 + "|" + std::to_string(read_file("VEND.DAT").size() == vend.size()) + "|";
-        report += std::to_string(reliability::directory_names(root).size());
+        report += std::to_string(testsupport::directory_names(root).size());
         return report;
     });
     ASSERT_EQ(result.exit_code, 0) << "signal " << result.signal;
@@ -271,14 +274,14 @@ TEST(DiskFullDataTool, ImportFailsWithStatus34AndKeepsTheFile) {
     testsupport::TempDir dir(true);
     std::vector<std::string> many;
     for (int k = 1; k <= 50; ++k)
-        many.push_back(reliability::vendor(reliability::six_digits(k) + "00", "MANY"));
-    reliability::write_vendor_store(dir.path().string(), many);
+        many.push_back(reliability::vendor(files::six_digits(k) + "00", "MANY"));
+    testsupport::write_vendor_store(dir.path().string(), many);
     const std::string stdata = ZORVA_BINARY_DIR "/bin/stdata";
     ASSERT_EQ(std::system((stdata + " export VEND.DAT --csv > vendors.csv 2>/dev/null").c_str()),
               0);
     reliability::write_store(dir.path().string());
     const std::string before = dir.read("VEND.DAT");
-    const auto names = reliability::directory_names(dir.path().string());
+    const auto names = testsupport::directory_names(dir.path().string());
 
     const auto result = in_child(
         [&]() -> std::string {
@@ -297,7 +300,7 @@ TEST(DiskFullDataTool, ImportFailsWithStatus34AndKeepsTheFile) {
               std::string::npos)
         << dir.read("import.err");
     EXPECT_EQ(dir.read("VEND.DAT"), before);
-    EXPECT_EQ(reliability::directory_names(dir.path().string()).size(),
+    EXPECT_EQ(testsupport::directory_names(dir.path().string()).size(),
               names.size() + 1);  // import.err
 }
 

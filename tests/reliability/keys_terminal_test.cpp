@@ -6,25 +6,23 @@
 #include <map>
 #include <string>
 
-#include "tests/reliability/support.h"
+#include "tests/support/store_bytes.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tmux.h"
-#include "tests/vendor/store.h"
 
 namespace {
 
-using storetest::key_entry;
-using storetest::relative_file;
-using storetest::vendor_record;
+using testsupport::key_entry;
+using testsupport::relative_file;
+using testsupport::vendor_record;
 
 TEST(KeysOnATerminal, SequencesTypeNothingIntoAFieldAndOnlyThePasteLands) {
     testsupport::TempDir dir;
     const std::string acme = vendor_record("00000123", "ACME SUPPLY", "12 HARBOUR ROAD",
                                            "PORTVILLE", "ON", "123450000", "4165550123");
-    dir.write("VEND.DAT", relative_file(100, {acme}));
-    dir.write("VENKEY.DAT", relative_file(14, {key_entry("00000123", "000001")}));
-    dir.write("VCTRL.DAT", storetest::control_file("000001", "000002"));
-    std::map<std::string, std::string> before = reliability::directory_bytes(dir.path().string());
+    testsupport::write_vendor_files(dir.path(), {acme}, {key_entry("00000123", "000001")}, "000001",
+                                    "000002");
+    std::map<std::string, std::string> before = testsupport::directory_bytes(dir.path());
 
     testsupport::Tmux term(dir.path().string(), ZORVA_BINARY_DIR "/bin/stupdt.exe");
     ASSERT_TRUE(term.wait_for("UPDATE MENU")) << term.capture();
@@ -52,7 +50,7 @@ TEST(KeysOnATerminal, SequencesTypeNothingIntoAFieldAndOnlyThePasteLands) {
     std::string changed = acme;
     changed.replace(58, 15, "x              ");
     before["VEND.DAT"] = relative_file(100, {changed});
-    EXPECT_EQ(reliability::directory_bytes(dir.path().string()), before);
+    EXPECT_EQ(testsupport::directory_bytes(dir.path()), before);
 }
 
 }  // namespace

@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "tests/reliability/support.h"
+#include "tests/support/child.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/update_run.h"
 
 namespace {
 
@@ -43,10 +45,8 @@ std::string vendor_rewrite(const std::string& name) {
 
 // Runs the keys in-process in the current directory.
 void run_keys(const std::string& keys) {
-    pc::TextDisplay display;
-    pc::MemoryConsole console(display);
-    console.type(keys);
-    reliability::run_stupdt(console);
+    testsupport::UpdateRun<> session(keys);
+    session.run();
 }
 
 // Sleeps for `us` microseconds.
@@ -102,7 +102,7 @@ TEST_P(KillDuringSave, FileIsAlwaysTheOldOrTheNewContents) {
         saw_second += now == second;
         // A temporary file beside it means the kill came in the middle of a save; it is never
         // taken for the file, and is cleared away here for the next round.
-        for (const std::string& name : reliability::directory_names(dir.path().string())) {
+        for (const std::string& name : testsupport::directory_names(dir.path().string())) {
             if (name.rfind(std::string(c.file) + ".tmp", 0) == 0) {
                 ++mid_save;
                 std::filesystem::remove(dir / name);

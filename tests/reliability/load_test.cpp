@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "tests/reliability/big_store.h"
+#include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/update_run.h"
 
 namespace {
 
@@ -92,18 +94,16 @@ bool shows_item(const pc::MemoryConsole& console, std::uint32_t found) {
 TEST_F(BigStore, LookupsFindTheRightRecordAtBothEndsInTheMiddleAndNotOnFile) {
     for (const Lookup& l : kLookups) {
         {
-            pc::TextDisplay display;
-            pc::MemoryConsole console(display);
-            console.type(reliability::vendor_lookup_keys(l.code));
-            reliability::run_stupdt(console);
-            EXPECT_TRUE(shows_vendor(console, l.found)) << l.code << "\n" << console.screen_text();
+            testsupport::UpdateRun<> session(reliability::vendor_lookup_keys(l.code));
+            session.run();
+            EXPECT_TRUE(shows_vendor(session.console, l.found)) << l.code << "\n"
+                                                                << session.console.screen_text();
         }
         {
-            pc::TextDisplay display;
-            pc::MemoryConsole console(display);
-            console.type(reliability::item_lookup_keys(l.code));
-            reliability::run_stupdt(console);
-            EXPECT_TRUE(shows_item(console, l.found)) << l.code << "\n" << console.screen_text();
+            testsupport::UpdateRun<> session(reliability::item_lookup_keys(l.code));
+            session.run();
+            EXPECT_TRUE(shows_item(session.console, l.found)) << l.code << "\n"
+                                                              << session.console.screen_text();
         }
     }
 }
@@ -119,17 +119,18 @@ class Steps {
     // Runs stupdt with the steps; returns the number of steps done.
     int run() {
         pc::TextDisplay display;
-        reliability::FeedingConsole console(display, [this](reliability::FeedingConsole& c) {
+        testsupport::ScriptConsole console(display);
+        console.feed([this](testsupport::ScriptConsole& c) {
             c.clear_sent();  // the bytes a test console keeps are no part of the program's memory
-            if (done_ == first_sample_) rss_first = reliability::resident_kb();
+            if (done_ == first_sample_) rss_first = testsupport::resident_kb();
             if (done_ == count_) {
-                rss_last = reliability::resident_kb();
+                rss_last = testsupport::resident_kb();
                 return false;
             }
             return make_(done_++)(c);
         });
-        rss_before_run = reliability::resident_kb();
-        reliability::run_stupdt(console);
+        rss_before_run = testsupport::resident_kb();
+        testsupport::run_update(console);
         return done_;
     }
 
@@ -195,14 +196,14 @@ TEST_F(BigStore, TenThousandLookupsInOneRunKeepTheMemoryFlat) {
 
 TEST_F(BigStore, TenThousandUpdatesInOneRunLandEachInItsOwnRecord) {
     constexpr int kCount = 10'000;
-    const std::string vend_before = reliability::read_file("VEND.DAT");
-    const std::string inven_before = reliability::read_file("INVEN.DAT");
+    const std::string vend_before = testsupport::read_file("VEND.DAT");
+    const std::string inven_before = testsupport::read_file("INVEN.DAT");
     // Update k changes a vendor (k even) or an item, 199 records apart over the whole file.
     const auto record_of = [](int k) {
         return static_cast<std::uint32_t>(1 + (k / 2) * 199 + (k % 2));
     };
     const auto new_text = [](int k) {
-        return "UPDATE " + reliability::digits(static_cast<std::uint64_t>(k), 5);
+        return "UPDATE " + testsupport::digits(static_cast<std::uint64_t>(k), 5);
     };
     int failures = 0;
     Steps steps(
@@ -239,14 +240,14 @@ TEST_F(BigStore, TenThousandUpdatesInOneRunLandEachInItsOwnRecord) {
             inven_want.replace(slot * 121 + 51, 15, text + std::string(15 - text.size(), ' '));
         }
     }
-    const std::string vend_after = reliability::read_file("VEND.DAT");
-    const std::string inven_after = reliability::read_file("INVEN.DAT");
+    const std::string vend_after = testsupport::read_file("VEND.DAT");
+    const std::string inven_after = testsupport::read_file("INVEN.DAT");
     EXPECT_TRUE(vend_after == vend_want) << "VEND.DAT differs from the 5,000 updates";
     EXPECT_TRUE(inven_after == inven_want) << "INVEN.DAT differs from the 5,000 updates";
     EXPECT_EQ(failures, 0);
     // The store is left as the other tests expect it.
-    reliability::write_file("VEND.DAT", vend_before);
-    reliability::write_file("INVEN.DAT", inven_before);
+    testsupport::write_file("VEND.DAT", vend_before);
+    testsupport::write_file("INVEN.DAT", inven_before);
 }
 
 }  // namespace

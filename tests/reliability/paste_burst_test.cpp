@@ -18,8 +18,7 @@ constexpr int kVendors = 200;
 
 // Vendor k's code (from 1).
 std::string code_of(int k) {
-    const std::string n = std::to_string(k);
-    return std::string(8 - n.size(), '0') + n;
+    return testsupport::digits(static_cast<std::uint64_t>(k), 8);
 }
 
 // The name typed for vendor k (20 characters on the screen; é and ñ are one each) and its
@@ -42,7 +41,7 @@ TEST(PasteBurst, TwoHundredUpdatesPastedAtOnceLoseAndDoubleNoKey) {
     std::vector<std::string> vendors;
     for (int k = 1; k <= kVendors; ++k)
         vendors.push_back(reliability::vendor(code_of(k), "OLD NAME"));
-    reliability::write_vendor_store(dir.path().string(), vendors);
+    testsupport::write_vendor_store(dir.path().string(), vendors);
 
     std::string keys = "V\r";
     for (int k = 1; k <= kVendors; ++k) {
@@ -65,7 +64,7 @@ TEST(PasteBurst, TwoHundredUpdatesPastedAtOnceLoseAndDoubleNoKey) {
         want.push_back(r);
     }
     const std::string vend = dir.read("VEND.DAT");
-    EXPECT_EQ(vend, reliability::relative_file(100, want));
+    EXPECT_EQ(vend, testsupport::relative_file(100, want));
     const std::size_t typed_keys = pc::utf8_count(keys);
     std::printf("%zu keys pasted in one burst\n", typed_keys);
 }

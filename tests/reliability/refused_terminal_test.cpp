@@ -61,8 +61,8 @@ ProgramRun run_without_terminal(const std::string& dir, const std::string& progr
     if (posix_spawn(&pid, "/bin/sh", &actions, &attr, argv, envp.data()) == 0) {
         ::close(out[1]);
         ::close(err[1]);
-        run.out = reliability::read_file("/proc/self/fd/" + std::to_string(out[0]));
-        run.err = reliability::read_file("/proc/self/fd/" + std::to_string(err[0]));
+        run.out = testsupport::read_file("/proc/self/fd/" + std::to_string(out[0]));
+        run.err = testsupport::read_file("/proc/self/fd/" + std::to_string(err[0]));
         int status = 0;
         ::waitpid(pid, &status, 0);
         run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -85,7 +85,7 @@ TEST(RefusedTerminal, NoCursorAddressingEndsAtOnceWithOneLineAndStatusOne) {
             testsupport::TempDir dir;
             const std::string root = dir.path().string();
             reliability::write_store(root);
-            const std::map<std::string, std::string> before = reliability::directory_bytes(root);
+            const std::map<std::string, std::string> before = testsupport::directory_bytes(root);
 
             const ProgramRun run =
                 run_without_terminal(root, ZORVA_BINARY_DIR "/bin/" + std::string(program), t.term);
@@ -96,7 +96,7 @@ TEST(RefusedTerminal, NoCursorAddressingEndsAtOnceWithOneLineAndStatusOne) {
                                    ": needs a terminal that can place the cursor, such as "
                                    "xterm or tmux (" +
                                    t.shown + ")\n");
-            EXPECT_EQ(reliability::directory_bytes(root), before);
+            EXPECT_EQ(testsupport::directory_bytes(root), before);
         }
     }
 }
@@ -112,7 +112,7 @@ TEST(RefusedTerminal, AnEntryWithoutCursorAddressingIsRefused) {
     EXPECT_EQ(run.err,
               "stmenu: needs a terminal that can place the cursor, such as xterm or tmux "
               "(TERM=zorva-nocup)\n");
-    EXPECT_TRUE(reliability::directory_names(dir.path().string()).empty());
+    EXPECT_TRUE(testsupport::directory_names(dir.path().string()).empty());
 }
 
 // On a real terminal: nothing but the line reaches it, and its mode is as it was.

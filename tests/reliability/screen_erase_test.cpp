@@ -17,6 +17,7 @@
 #include "tests/reliability/support.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tmux.h"
+#include "tests/support/update_run.h"
 
 namespace {
 
@@ -151,7 +152,7 @@ TEST(ScreenErase, EveryScreenLooksTheSameWhetherErasedOrSent) {
         pc::TextDisplay display;
         ModelCheckingConsole console(display, term.colour, term.bce, term.rows, term.cols);
         console.type(kTour);
-        reliability::run_stupdt(console);
+        testsupport::run_update(console);
         const std::string which = std::string(term.colour ? "colour" : "mono") +
                                   (term.bce ? " bce " : " ") + std::to_string(term.cols);
         EXPECT_EQ(console.problem, "") << which;

@@ -8,57 +8,25 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <deque>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "tests/reliability/support.h"
+#include "tests/support/store_bytes.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/update_run.h"
 #include "update/files/lock.h"
 #include "update/files/replace.h"
 
 namespace {
 
-// The in-memory console of one terminal: its script is keys and actions in turn; an action
-// runs when the program asks for a key and every key typed before it has been read (another
-// terminal's whole session, say). Every screen the program waited on is kept.
-class Terminal : public reliability::RecordingConsole {
-  public:
-    Terminal() : RecordingConsole(display_) {}
-
-    Terminal& keys(std::string text) {
-        steps_.push_back({std::move(text), {}});
-        return *this;
-    }
-    Terminal& then(std::function<void()> action) {
-        steps_.push_back({{}, std::move(action)});
-        return *this;
-    }
-    // Runs stupdt on this terminal in the current directory until its script is used up.
-    int run() { return reliability::run_stupdt(*this); }
-
-    int read_key() override {
-        while (keys_left() == 0 && !steps_.empty()) {
-            Step step = std::move(steps_.front());
-            steps_.pop_front();
-            if (step.action) {
-                step.action();
-            } else {
-                type(step.keys);
-            }
-        }
-        return RecordingConsole::read_key();
-    }
-
-  private:
-    struct Step {
-        std::string keys;
-        std::function<void()> action;
-    };
-    pc::TextDisplay display_;
-    std::deque<Step> steps_;
+// One terminal: stupdt run in-process in the current directory, its console's script keys and
+// actions in turn (an action runs once every key typed before it has been read: another
+// terminal's whole session, say), every screen the program waited on kept.
+struct Terminal : testsupport::UpdateRun<testsupport::ScriptConsole> {
+    Terminal() { console.keep_screens(); }
 };
 
 // The keys that change the name of vendor `code` from the UPDATE MENU and go back to it.
@@ -68,15 +36,12 @@ std::string vendor_change(const std::string& code, const std::string& name) {
 
 class SharedStore : public testing::Test {
   protected:
-    void SetUp() override { reliability::write_store(dir.path().string()); }
+    void SetUp() override { reliability::write_store(dir.path()); }
     std::string file(const char* name) const { return dir.read(name); }
-    // The record in slot n of a relative file of record length `length`.
-    std::string slot(const char* name, std::size_t length, std::size_t n) const {
-        return file(name).substr((n - 1) * (length + 2), length);
-    }
     // Field `f` of vendor n.
     std::string vendor_field(std::size_t n, const files::Field& f) const {
-        return slot("VEND.DAT", 100, n).substr(f.offset, f.width);
+        return testsupport::slot_record(file("VEND.DAT"), files::VEND_DAT.record_length, n)
+            .substr(f.offset, f.width);
     }
     static std::string name(const std::string& text) {
         std::string out = text;
@@ -92,9 +57,9 @@ class SharedStore : public testing::Test {
 // request box then shows the number again, for a new look at the record.
 TEST_F(SharedStore, TheSameVendorChangedAtTwoTerminals) {
     Terminal second;
-    second.keys(vendor_change("00000002", "FROM SECOND") + "E\r");
+    second.console.keys(vendor_change("00000002", "FROM SECOND") + "E\r");
     Terminal first;
-    first.keys("V\r\t00000002\r")
+    first.console.keys("V\r\t00000002\r")
         .then([&] { second.run(); })
         .keys("\t\tFROM FIRST\r")
         .keys("\r")  // the message box
@@ -102,24 +67,27 @@ TEST_F(SharedStore, TheSameVendorChangedAtTwoTerminals) {
         .keys("R\rE\r");
     first.run();
     EXPECT_EQ(vendor_field(2, files::VEND_NAME), name("FROM SECOND"));
-    EXPECT_TRUE(first.showed("RECORD CHANGED AT ANOTHER TERMINAL")) << first.all_screens();
-    EXPECT_TRUE(first.showed("VEND.DAT, record number 000002, was changed at"));
-    EXPECT_TRUE(first.showed("screen. This change was not written."));
+    EXPECT_TRUE(first.console.showed("RECORD CHANGED AT ANOTHER TERMINAL"))
+        << first.console.all_screens();
+    EXPECT_TRUE(first.console.showed("VEND.DAT, record number 000002, was changed at"));
+    EXPECT_TRUE(first.console.showed("screen. This change was not written."));
     // The second look shows the other terminal's change.
-    EXPECT_TRUE(first.showed("FROM SECOND"));
-    EXPECT_FALSE(second.showed("CHANGED"));
+    EXPECT_TRUE(first.console.showed("FROM SECOND"));
+    EXPECT_FALSE(second.console.showed("CHANGED"));
 }
 
 // Two update programs hold their files side by side and each writes its own vendor.
 TEST_F(SharedStore, TwoUpdateProgramsChangeTwoVendors) {
     Terminal second;
-    second.keys(vendor_change("00000003", "FROM SECOND") + "E\r");
+    second.console.keys(vendor_change("00000003", "FROM SECOND") + "E\r");
     Terminal first;
-    first.keys("V\r\t00000001\r").then([&] { second.run(); }).keys("\t\tFROM FIRST\rR\rE\r");
+    first.console.keys("V\r\t00000001\r")
+        .then([&] { second.run(); })
+        .keys("\t\tFROM FIRST\rR\rE\r");
     first.run();
     EXPECT_EQ(vendor_field(1, files::VEND_NAME), name("FROM FIRST"));
     EXPECT_EQ(vendor_field(3, files::VEND_NAME), name("FROM SECOND"));
-    EXPECT_FALSE(first.showed("CHANGED"));
+    EXPECT_FALSE(first.console.showed("CHANGED"));
 }
 
 // The other interleavings of one record: the other terminal looked at it and left without a
@@ -129,12 +97,14 @@ TEST_F(SharedStore, AVendorLookedAtOrWrittenBackUnchangedAtTheOtherTerminal) {
     for (const std::string& other :
          {std::string("V\r\t00000002\rR\rE\r"), std::string("V\r\t00000002\r\rR\rE\r")}) {
         Terminal second;
-        second.keys(other);
+        second.console.keys(other);
         Terminal first;
-        first.keys("V\r\t00000002\r").then([&] { second.run(); }).keys("\t\tFROM FIRST\rR\rE\r");
+        first.console.keys("V\r\t00000002\r")
+            .then([&] { second.run(); })
+            .keys("\t\tFROM FIRST\rR\rE\r");
         first.run();
         EXPECT_EQ(vendor_field(2, files::VEND_NAME), name("FROM FIRST"));
-        EXPECT_FALSE(first.showed("CHANGED"));
+        EXPECT_FALSE(first.console.showed("CHANGED"));
     }
 }
 
@@ -166,17 +136,19 @@ TEST_F(SharedStore, TheSameItemStaffAndAnalysisRecordChangedAtTwoTerminals) {
         reliability::write_store(dir.path().string());
         const bool analysis = std::string(c.name) == "analysis";
         Terminal second;
-        second.keys(c.open + c.change + (analysis ? "222222222\r" : "SECOND\r") + c.leave + "E\r");
+        second.console.keys(c.open + c.change + (analysis ? "222222222\r" : "SECOND\r") + c.leave +
+                            "E\r");
         Terminal first;
-        first.keys(c.open)
+        first.console.keys(c.open)
             .then([&] { second.run(); })
             .keys(c.change + (analysis ? "111111111\r" : "FIRST\r"))
             .keys("\r" + c.leave + "E\r");
         first.run();
         const std::string record = c.record(file(c.file));
         EXPECT_EQ(record.substr(0, analysis ? 9 : 6), analysis ? "222222222" : "SECOND");
-        EXPECT_TRUE(first.showed("RECORD CHANGED AT ANOTHER TERMINAL")) << first.all_screens();
-        EXPECT_TRUE(first.showed(c.message));
+        EXPECT_TRUE(first.console.showed("RECORD CHANGED AT ANOTHER TERMINAL"))
+            << first.console.all_screens();
+        EXPECT_TRUE(first.console.showed(c.message));
     }
 }
 
@@ -187,21 +159,22 @@ TEST_F(SharedStore, TwoParameterUpdatesTheLaterSaveIsRefused) {
         return std::string(12, '\t') + "E\r" + "\t" + company + "\t\t\t\tE\r";
     };
     Terminal second;
-    second.keys("P\r" + save("SECOND COMPANY") + "E\r");
+    second.console.keys("P\r" + save("SECOND COMPANY") + "E\r");
     Terminal first;
-    first.keys("P\r").then([&] { second.run(); }).keys(save("FIRST COMPANY")).keys("\rE\r");
+    first.console.keys("P\r").then([&] { second.run(); }).keys(save("FIRST COMPANY")).keys("\rE\r");
     first.run();
     const std::string pospar = file("POSPAR.DAT");
     EXPECT_NE(pospar.find("SECOND COMPANY"), std::string::npos);
     EXPECT_EQ(pospar.find("FIRST COMPANY"), std::string::npos);
-    EXPECT_TRUE(first.showed("FILE CHANGED AT ANOTHER TERMINAL")) << first.all_screens();
-    EXPECT_TRUE(first.showed("POSPAR.DAT was changed at another"));
+    EXPECT_TRUE(first.console.showed("FILE CHANGED AT ANOTHER TERMINAL"))
+        << first.console.all_screens();
+    EXPECT_TRUE(first.console.showed("POSPAR.DAT was changed at another"));
     // Choosing P again reads the file as it is now, and the save goes through.
     Terminal again;
-    again.keys("P\r" + save("FIRST COMPANY") + "E\r");
+    again.console.keys("P\r" + save("FIRST COMPANY") + "E\r");
     again.run();
     EXPECT_NE(file("POSPAR.DAT").find("FIRST COMPANY"), std::string::npos);
-    EXPECT_FALSE(again.showed("CHANGED"));
+    EXPECT_FALSE(again.console.showed("CHANGED"));
 }
 
 // While an update program runs it holds its four files in use: a whole-file replacement (the
@@ -211,7 +184,7 @@ TEST_F(SharedStore, TwoParameterUpdatesTheLaterSaveIsRefused) {
 TEST_F(SharedStore, AReplacementIsRefusedWhileAnUpdateProgramRuns) {
     std::string refused;
     Terminal first;
-    first.keys("V\r")
+    first.console.keys("V\r")
         .then([&] {
             for (const char* name : {"VEND.DAT", "VENKEY.DAT", "INVEN.DAT", "INVKEY.DAT",
                                      "STAFF.DAT", "POSPAR.DAT", "ANALS.DAT"}) {
@@ -241,7 +214,7 @@ TEST_F(SharedStore, ALockedRecordIsNotWrittenAndTheUserIsTold) {
     const std::string before = file("VEND.DAT");
     int fd = -1;
     Terminal first;
-    first.keys("V\r\t00000002\r")
+    first.console.keys("V\r\t00000002\r")
         .then([&] {
             fd = ::open("VEND.DAT", O_RDWR | O_CLOEXEC);
             ASSERT_EQ(files::lock_range(fd, true, 102, 102, files::LockWait::Fail), 0);
@@ -251,8 +224,9 @@ TEST_F(SharedStore, ALockedRecordIsNotWrittenAndTheUserIsTold) {
         .then([&] { ::close(fd); })
         .keys("\r\t\tFROM FIRST\rR\rE\r");
     first.run();
-    EXPECT_TRUE(first.showed("FILE IN USE BY ANOTHER PROGRAM")) << first.all_screens();
-    EXPECT_TRUE(first.showed("VEND.DAT, record number 000002, is in use by"));
+    EXPECT_TRUE(first.console.showed("FILE IN USE BY ANOTHER PROGRAM"))
+        << first.console.all_screens();
+    EXPECT_TRUE(first.console.showed("VEND.DAT, record number 000002, is in use by"));
     EXPECT_EQ(vendor_field(2, files::VEND_NAME), name("FROM FIRST"));
     EXPECT_EQ(file("VEND.DAT").substr(0, 102), before.substr(0, 102));
 }
@@ -266,12 +240,12 @@ TEST_F(SharedStore, VendorFilesReplacedByAnotherProgramAreOpenedAgain) {
         SCOPED_TRACE(replaced);
         reliability::write_store(dir.path().string());
         Terminal first;
-        first.keys("V\r\t00000002\r")
+        first.console.keys("V\r\t00000002\r")
             .then([&] {
                 // The new store: four vendors, vendor 2 renamed; written beside the old files
                 // and renamed over them, one of the three or all of them.
                 testsupport::TempDir fresh;
-                reliability::write_vendor_store(fresh.path().string(),
+                testsupport::write_vendor_store(fresh.path().string(),
                                                 {reliability::vendor("00000001", "ONE"),
                                                  reliability::vendor("00000002", "NEW TWO"),
                                                  reliability::vendor("00000003", "THREE"),
@@ -289,23 +263,25 @@ TEST_F(SharedStore, VendorFilesReplacedByAnotherProgramAreOpenedAgain) {
             .keys("\r")  // the message box; then the UPDATE MENU
             .keys("V\r\t00000004\rR\rE\r");
         first.run();
-        EXPECT_TRUE(first.showed("FILES REPLACED BY ANOTHER PROGRAM")) << first.all_screens();
-        EXPECT_TRUE(first.showed("VEND.DAT, VENKEY.DAT or VCTRL.DAT"));
+        EXPECT_TRUE(first.console.showed("FILES REPLACED BY ANOTHER PROGRAM"))
+            << first.console.all_screens();
+        EXPECT_TRUE(first.console.showed("VEND.DAT, VENKEY.DAT or VCTRL.DAT"));
         EXPECT_EQ(file("VEND.DAT").find("FROM FIRST"), std::string::npos);
-        EXPECT_TRUE(first.screens.size() > 3);
+        EXPECT_TRUE(first.console.screens.size() > 3);
         // The UPDATE MENU came after the message box.
         bool menu_after_box = false;
-        for (std::size_t i = 1; i < first.screens.size(); ++i) {
-            menu_after_box = menu_after_box ||
-                             (first.screens[i - 1].find("FILES REPLACED") != std::string::npos &&
-                              first.screens[i].find("UPDATE MENU") != std::string::npos);
+        for (std::size_t i = 1; i < first.console.screens.size(); ++i) {
+            menu_after_box =
+                menu_after_box ||
+                (first.console.screens[i - 1].find("FILES REPLACED") != std::string::npos &&
+                 first.console.screens[i].find("UPDATE MENU") != std::string::npos);
         }
         EXPECT_TRUE(menu_after_box);
         if (std::string(replaced) == "VCTRL.DAT") {
             // All three new: vendor 4 is in the new key range.
-            EXPECT_TRUE(first.showed("FOUR")) << first.all_screens();
+            EXPECT_TRUE(first.console.showed("FOUR")) << first.console.all_screens();
         }
-        EXPECT_FALSE(first.showed("READ ERROR"));
+        EXPECT_FALSE(first.console.showed("READ ERROR"));
     }
 }
 

@@ -68,7 +68,7 @@ TEST_P(SignalOnScreen, TerminalIsRestoredAndNothingIsWritten) {
     reliability::write_store(root);
     // The menu starts stupdt.exe from the store directory.
     std::filesystem::create_symlink(ZORVA_BINARY_DIR "/bin/stupdt.exe", dir / "stupdt.exe");
-    const std::map<std::string, std::string> before = reliability::directory_bytes(root);
+    const std::map<std::string, std::string> before = testsupport::directory_bytes(root);
 
     // The shell notes the program's pid, then becomes the program; after it, it writes AFTER.
     const std::string program = std::string(ZORVA_BINARY_DIR "/bin/") + c.program;
@@ -103,7 +103,7 @@ TEST_P(SignalOnScreen, TerminalIsRestoredAndNothingIsWritten) {
     EXPECT_EQ(tmux.wait_exit(), 128 + c.signal) << tmux.capture();
     EXPECT_TRUE(tmux.terminal_restored());
     for (const auto& [name, bytes] : before) EXPECT_EQ(dir.read(name), bytes) << name;
-    EXPECT_EQ(reliability::directory_names(root).size(), before.size());
+    EXPECT_EQ(testsupport::directory_names(root).size(), before.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -137,7 +137,7 @@ TEST(TerminalGone, ProgramIgnoringHangUpEndsAtTheEndOfInput) {
         testsupport::TempDir dir;
         const std::string root = dir.path().string();
         reliability::write_store(root);
-        const std::map<std::string, std::string> before = reliability::directory_bytes(root);
+        const std::map<std::string, std::string> before = testsupport::directory_bytes(root);
         const std::string pid_file = root + ".pid";
         // In the sanitizer build the leak check at exit is turned off for this program: it
         // stops the process's threads with ptrace, and in a process that lost its terminal

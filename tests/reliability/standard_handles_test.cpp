@@ -49,7 +49,7 @@ void PrintTo(const ClosedCase& c, std::ostream* os) {
 // The names of the store's files and their bytes.
 std::map<std::string, std::string> store_files(const testsupport::TempDir& dir) {
     std::map<std::string, std::string> files;
-    for (const std::string& name : reliability::directory_names(dir.path().string()))
+    for (const std::string& name : testsupport::directory_names(dir.path().string()))
         files[name] = dir.read(name);
     return files;
 }
@@ -68,7 +68,7 @@ bool waits_in(pid_t pid, const std::string& program) {
     const std::string proc = "/proc/" + std::to_string(pid);
     const ssize_t n = ::readlink((proc + "/exe").c_str(), exe, sizeof exe - 1);
     if (n < 0 || std::string(exe, static_cast<std::size_t>(n)) != program) return false;
-    const std::string stat = reliability::read_file(proc + "/stat");
+    const std::string stat = testsupport::read_file(proc + "/stat");
     const std::size_t after_name = stat.rfind(')');
     return after_name != std::string::npos && stat.compare(after_name, 3, ") S") == 0;
 }

@@ -9,7 +9,7 @@
 #include "platform/display.h"
 #include "platform/keys.h"
 #include "platform/memory_console.h"
-#include "tests/screen/picture.h"
+#include "tests/support/picture.h"
 #include "update/screen/screen.h"
 
 namespace {

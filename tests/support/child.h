@@ -108,13 +108,19 @@ inline ChildResult in_child(const std::function<std::string()>& body, ChildSetup
     return result;
 }
 
-// The report of a child that ran `body` held to permission bits, or a note of what failed.
-inline std::string as_unprivileged(const std::function<std::string()>& body) {
-    const ChildResult r = in_child(body, ChildSetup{.unprivileged = true});
+// The report of a child that ran `body` with `setup`, or a note of how it ended otherwise.
+inline std::string child_report(const std::function<std::string()>& body, ChildSetup setup = {}) {
+    const ChildResult r = in_child(body, setup);
     if (r.signal != 0) return "child killed by signal " + std::to_string(r.signal);
     if (r.exit_code == 90) return "could not drop privileges";
+    if (r.exit_code == 91) return "could not limit the file size";
     if (r.exit_code != 0) return "child failed: " + r.report;
     return r.report;
+}
+
+// The report of a child that ran `body` held to permission bits, or a note of what failed.
+inline std::string as_unprivileged(const std::function<std::string()>& body) {
+    return child_report(body, ChildSetup{.unprivileged = true});
 }
 
 }  // namespace testsupport

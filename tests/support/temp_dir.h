@@ -1,18 +1,51 @@
 // A temporary directory for a test, removed with everything in it at the end; optionally the
-// current directory while it lives (the programs work in the current directory).
+// current directory while it lives (the programs work in the current directory). Beside it,
+// files and directories read and written by path.
 #pragma once
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace testsupport {
+
+// The bytes of a file ("" when it is missing).
+inline std::string read_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Writes a file with exactly these bytes.
+inline void write_file(const std::filesystem::path& path, std::string_view bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The names in a directory, sorted, "." and ".." left out.
+inline std::vector<std::string> directory_names(const std::filesystem::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Every file of a directory by name with its bytes, to see afterwards that nothing changed.
+inline std::map<std::string, std::string> directory_bytes(const std::filesystem::path& dir) {
+    std::map<std::string, std::string> files;
+    for (const std::string& name : directory_names(dir)) files[name] = read_file(dir / name);
+    return files;
+}
 
 class TempDir {
   public:
@@ -39,14 +72,10 @@ class TempDir {
 
     // Writes a file of the directory with exactly these bytes.
     void write(std::string_view name, std::string_view bytes) const {
-        std::ofstream out(path_ / name, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        write_file(path_ / name, bytes);
     }
     // The bytes of a file of the directory ("" when it is missing).
-    std::string read(std::string_view name) const {
-        std::ifstream in(path_ / name, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
+    std::string read(std::string_view name) const { return read_file(path_ / name); }
     bool exists(std::string_view name) const { return std::filesystem::exists(path_ / name); }
 
   private:

@@ -13,7 +13,7 @@
 
 namespace {
 
-using stdata_test::key;
+using stdata_test::key_entry;
 using stdata_test::Store;
 
 // A store broken in one way and the findings expected, in the order of the check.
@@ -43,14 +43,14 @@ std::vector<BrokenStore> broken_stores() {
         {"good", [](Store&) {}, {}, {}, 0},
         {"unsorted_keys",
          [](Store& s) {
-             s.venkey[0].bytes = key("00000200", "000003");
-             s.venkey[1].bytes = key("00000100", "000002");
+             s.venkey[0].bytes = key_entry("00000200", "000003");
+             s.venkey[1].bytes = key_entry("00000100", "000002");
          },
          {},
          {"VENKEY.DAT: record 2: VKEY-CODE: 00000100 is below the code of record 1 (00000200): "
           "the key records are not sorted"}},
         {"duplicate_key",
-         [](Store& s) { s.venkey[1].bytes = key("00000100", "000002"); },
+         [](Store& s) { s.venkey[1].bytes = key_entry("00000100", "000002"); },
          {},
          {"VENKEY.DAT: record 2: VKEY-CODE: 00000100 is also the code of record 1",
           kVendThirdUnreached}},
@@ -64,13 +64,13 @@ std::vector<BrokenStore> broken_stores() {
           "VENKEY.DAT: records 4 to 5: empty slots inside the key range 1 to 5 of VCTRL.DAT",
           kVendThirdUnreached}},
         {"key_pointing_at_an_empty_slot",
-         [](Store& s) { s.venkey[2].bytes = key("00000300", "000009"); },
+         [](Store& s) { s.venkey[2].bytes = key_entry("00000300", "000009"); },
          {},
          {"VENKEY.DAT: record 3: VKEY-RECNO: points at record 9 of VEND.DAT, an empty slot",
           "VEND.DAT: record 1: VEND-CODE: note: 00000300 is not reached from any key record of "
           "VENKEY.DAT"}},
         {"key_pointing_at_a_master_with_another_code",
-         [](Store& s) { s.invkey[1].bytes = key("0001000100000002", "000002"); },
+         [](Store& s) { s.invkey[1].bytes = key_entry("0001000100000002", "000002"); },
          {},
          {"INVKEY.DAT: record 2: IKEY-RECNO: points at record 2 of INVEN.DAT, whose "
           "INV-CAT/INV-GRP/INV-ELEMENT is 0001000100000001, not 0001000100000002",
@@ -90,7 +90,7 @@ std::vector<BrokenStore> broken_stores() {
              s.inven[1].bytes[files::INV_REORDER_FLAG.offset] = '1';
              // On hand equal to the minimum: reorder, and the flag says so.
              s.inven.push_back({3, stdata_test::item("0001000100000003", "0010", "0010", "1")});
-             s.invkey.push_back({3, key("0001000100000003", "000003")});
+             s.invkey.push_back({3, key_entry("0001000100000003", "000003")});
              s.ictrl[0].bytes = "000001000004";
          },
          {},
@@ -100,22 +100,24 @@ std::vector<BrokenStore> broken_stores() {
           "INV-MIN-LIMIT 0010"}},
         {"parameter_types_missing_or_twice",
          [](Store& s) {
-             s.pospar = stdata_test::numbered({stdata_test::parameter(1), stdata_test::parameter(2),
-                                               stdata_test::parameter(2), stdata_test::parameter(3),
-                                               stdata_test::parameter(4), stdata_test::parameter(5),
-                                               stdata_test::parameter(7)});
+             s.pospar = stdata_test::numbered(
+                 {stdata_test::parameter_record(1), stdata_test::parameter_record(2),
+                  stdata_test::parameter_record(2), stdata_test::parameter_record(3),
+                  stdata_test::parameter_record(4), stdata_test::parameter_record(5),
+                  stdata_test::parameter_record(7)});
          },
          {},
          {"POSPAR.DAT: record 3: PAR-REC-TYPE: type 2 is also record 2",
           "POSPAR.DAT: PAR-REC-TYPE: no record of type 6 is read by the update program"}},
         {"parameter_reading_stops",
          [](Store& s) {
-             std::string nine = stdata_test::parameter(6);
+             std::string nine = stdata_test::parameter_record(6);
              nine[0] = '9';
              s.pospar = stdata_test::numbered(
-                 {stdata_test::parameter(1), stdata_test::parameter(2), stdata_test::parameter(3),
-                  stdata_test::parameter(4), stdata_test::parameter(5), nine,
-                  stdata_test::parameter(6), stdata_test::parameter(7)});
+                 {stdata_test::parameter_record(1), stdata_test::parameter_record(2),
+                  stdata_test::parameter_record(3), stdata_test::parameter_record(4),
+                  stdata_test::parameter_record(5), nine, stdata_test::parameter_record(6),
+                  stdata_test::parameter_record(7)});
          },
          {},
          {"POSPAR.DAT: record 6: PAR-REC-TYPE: \"9\" is not a type 1 to 7; the update program "
@@ -182,7 +184,7 @@ std::vector<BrokenStore> broken_stores() {
           "carries it through unread"},
          0},
         {"key_code_differs_from_its_master_in_the_first_digit",
-         [](Store& s) { s.invkey[1].bytes = key("1001000100000002", "000001"); },
+         [](Store& s) { s.invkey[1].bytes = key_entry("1001000100000002", "000001"); },
          {},
          {"INVKEY.DAT: record 2: IKEY-RECNO: points at record 1 of INVEN.DAT, whose "
           "INV-CAT/INV-GRP/INV-ELEMENT is 0001000100000002, not 1001000100000002",
@@ -258,11 +260,10 @@ class CheckLarge : public testing::Test {
         s.vend.clear();
         s.venkey.clear();
         for (std::uint32_t i = 1; i <= kVendors; ++i) {
-            char code[9], recno[7];
-            std::snprintf(code, sizeof code, "%08u", i);
-            std::snprintf(recno, sizeof recno, "%06u", i);
+            const std::string code = testsupport::digits(i, 8);
+            const std::string recno = files::six_digits(i);
             s.vend.push_back({i, stdata_test::vendor(code, "V")});
-            s.venkey.push_back({i, key(code, recno)});
+            s.venkey.push_back({i, key_entry(code, recno)});
         }
         s.vctrl[0].bytes = "000001100002";
         s.write(dir_.path());

@@ -59,10 +59,11 @@ Records every_byte_vendors() {
 
 // POSPAR.DAT with all seven types, filler bytes, a comma in a text and an eighth type.
 Records tricky_parameters() {
-    Records r = stdata_test::numbered({stdata_test::parameter(1), stdata_test::parameter(2),
-                                       stdata_test::parameter(3), stdata_test::parameter(4),
-                                       stdata_test::parameter(5), stdata_test::parameter(6),
-                                       stdata_test::parameter(7)});
+    Records r =
+        stdata_test::numbered({stdata_test::parameter_record(1), stdata_test::parameter_record(2),
+                               stdata_test::parameter_record(3), stdata_test::parameter_record(4),
+                               stdata_test::parameter_record(5), stdata_test::parameter_record(6),
+                               stdata_test::parameter_record(7)});
     r[0].bytes.replace(1, 7, "0700501");
     r[0].bytes.replace(70, 4, "KEPT");
     r[5].bytes.replace(1, 13, "SHOP, THE OLD");
@@ -202,9 +203,10 @@ TEST(Export, TableAlignsTheFieldsUnderTheirNames) {
                        {3,
                         "0000020\x01"
                         "000003"}});
-    Store::write_file(dir.path(), files::POSPAR_DAT,
-                      stdata_test::numbered({stdata_test::parameter(1), stdata_test::parameter(6),
-                                             stdata_test::parameter(7)}));
+    Store::write_file(
+        dir.path(), files::POSPAR_DAT,
+        stdata_test::numbered({stdata_test::parameter_record(1), stdata_test::parameter_record(6),
+                               stdata_test::parameter_record(7)}));
     std::ostringstream keys, raw_keys, parameters, err;
     ASSERT_EQ(stdata::export_file((dir / "VENKEY.DAT").string(), false, keys, err), 0);
     ASSERT_EQ(stdata::export_file((dir / "VENKEY.DAT").string(), false, raw_keys, err,

@@ -17,7 +17,7 @@
 
 namespace {
 
-using stdata_test::key;
+using stdata_test::key_entry;
 using stdata_test::Store;
 
 // A good store in a temporary folder, and imports into it from CSV files beside it.
@@ -92,7 +92,8 @@ TEST_F(ImportStore, RemovingAVendorTakesTheMasterTheKeysAndTheControlRecordInOne
     // Vendor 00000200 (slot 3, key record 2) goes.
     Store s = Store::good();
     s.vend.pop_back();
-    s.venkey = stdata_test::numbered({key("00000100", "000002"), key("00000300", "000001")});
+    s.venkey =
+        stdata_test::numbered({key_entry("00000100", "000002"), key_entry("00000300", "000001")});
     s.vctrl[0].bytes = "000001000003";
     const std::string vendors = csv_of(files::VEND_DAT, s.vend);
     const std::string before = dir_.read("VEND.DAT");
@@ -119,7 +120,7 @@ TEST_F(ImportStore, FindingsOfFilesTheImportLeavesAloneAreNotItsBusiness) {
     // The store already has a staff ID twice and an unsorted item key file.
     Store s = Store::good();
     s.staff.push_back({3, stdata_test::staff("101", "EVA", "FORS")});
-    s.invkey[0].bytes = key("0001000100000003", "000002");
+    s.invkey[0].bytes = key_entry("0001000100000003", "000002");
     s.write(dir_.path());
     EXPECT_EQ(import({{&files::VEND_DAT, csv_of(files::VEND_DAT, s.vend)}}), 0) << err;
     EXPECT_EQ(err, path("VEND.DAT") + ": 3 records written\n");

@@ -1,11 +1,12 @@
-// Small stores for the data tool's tests: records made field by field and written through the
-// record file handler into a temporary directory.
+// Small stores for the data tool's tests: records made field by field (tests/support/store_bytes.h)
+// and written through the record file handler into a temporary directory.
 #pragma once
 
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "tests/support/store_bytes.h"
 #include "tests/support/temp_dir.h"
 #include "update/files/record_file.h"
 #include "update/files/records.h"
@@ -14,79 +15,52 @@ namespace stdata_test {
 
 using Records = std::vector<files::NumberedRecord>;
 
-// A record's bytes as a string.
-template <std::size_t L>
-std::string bytes_of(const files::Record<L>& r) {
-    return std::string(r.bytes.begin(), r.bytes.end());
-}
-
 // A vendor record with this code and name.
 inline std::string vendor(std::string_view code, std::string_view name) {
-    files::VendorRecord r;
-    r.set(files::VEND_CODE, code);
-    r.set(files::VEND_NAME, name);
-    r.set(files::VEND_ADDRESS, "1 MAIN STREET");
-    r.set(files::VEND_CITY, "SPRINGDALE");
-    r.set(files::VEND_STATE, "AR");
-    r.set(files::VEND_ZIP, "727640000");
-    r.set(files::VEND_PHONE, "4795550150");
-    return bytes_of(r);
+    return testsupport::vendor_record(code, name, "1 MAIN STREET", "SPRINGDALE", "AR", "727640000",
+                                      "4795550150", "");
 }
 
-// A key record: the code and the record number, six digits.
-inline std::string key(std::string_view code, std::string_view recno) {
-    return std::string(code) + std::string(recno);
-}
-
-// An inventory record with this item number (16 digits), on hand, minimum and reorder flag.
+// An inventory record with this item number (16 digits), on hand, minimum and reorder flag;
+// every other number zeros.
 inline std::string item(std::string_view number, std::string_view on_hand, std::string_view minimum,
                         std::string_view flag) {
-    files::InventoryRecord r;
-    for (const files::Field& f : files::kInventoryFields) {
-        if (f.form == files::Form::Digits) r.set_number(f, 0);
-    }
-    r.set(files::INV_CAT, number.substr(0, 4));
-    r.set(files::INV_GRP, number.substr(4, 4));
-    r.set(files::INV_ELEMENT, number.substr(8, 8));
-    r.set(files::INV_VENDOR_CODE, "00000100");
-    r.set(files::INV_ON_HAND, on_hand);
-    r.set(files::INV_MIN_LIMIT, minimum);
-    r.set(files::INV_REORDER_FLAG, flag);
-    r.set(files::INV_DESCRIPTION, "WIDGET");
-    r.set(files::INV_UNIT_MEASURE, "1");
-    r.set(files::INV_CONSIGNMENT, "N");
-    return bytes_of(r);
+    return testsupport::inventory_record({.number = std::string(number),
+                                          .vendor = "00000100",
+                                          .stock_limit = "0000",
+                                          .on_hand = std::string(on_hand),
+                                          .min_limit = std::string(minimum),
+                                          .reorder = std::string(flag),
+                                          .cost = "0000000",
+                                          .price = "0000000",
+                                          .description = "WIDGET",
+                                          .sold_to_date = "0000",
+                                          .sold_this_year = "0000",
+                                          .unit = "1",
+                                          .reserved_1 = "",
+                                          .consignment = "N",
+                                          .reserved_2 = ""});
 }
 
 // A staff record with this ID and names; all figures +00000000.
 inline std::string staff(std::string_view id, std::string_view first, std::string_view last) {
-    files::StaffRecord r;
-    r.set(files::STF_PERSONAL_ID, id);
-    r.set(files::STF_FIRST_NAME, first);
-    r.set(files::STF_LAST_NAME, last);
     std::string figures;
     for (std::size_t n = 0; n < files::kStaffFigures; ++n) figures += "+00000000";
-    r.set(files::STF_FIGURES, figures);
-    return bytes_of(r);
+    return testsupport::staff_record(id, first, last, figures);
 }
 
 // An analysis record of that year (two digits) and beginning-of-year value (9 digits).
 inline std::string analysis(std::string_view year, std::string_view value) {
-    files::AnalysisRecord r;
-    r.set(files::ANL_PREFIX, "01");
-    r.set(files::ANL_YEAR, year);
-    r.set(files::ANL_BOY_VALUE, value);
-    r.set(files::ANL_FIGURE_2, "000000100");
-    r.set(files::ANL_FIGURE_3, "000000200");
-    r.set(files::ANL_FIGURE_4, "003");
-    r.set(files::ANL_FIGURE_5, "0004");
-    return bytes_of(r);
+    return testsupport::analysis_record({.year = std::string(year),
+                                         .boy_value = std::string(value),
+                                         .figure_2 = "000000100",
+                                         .figure_3 = "000000200",
+                                         .figure_4 = "003",
+                                         .figure_5 = "0004"});
 }
 
-// The default parameter record of a type.
-inline std::string parameter(int type) {
-    return bytes_of(files::default_parameter_record(type));
-}
+using testsupport::key_entry;
+using testsupport::parameter_record;
 
 // Records numbered 1, 2, ... from their bytes.
 inline Records numbered(const std::vector<std::string>& bytes) {
@@ -107,17 +81,19 @@ struct Store {
         Store s;
         s.vend = numbered({vendor("00000300", "THIRD"), vendor("00000100", "FIRST"),
                            vendor("00000200", "SECOND")});
-        s.venkey = numbered(
-            {key("00000100", "000002"), key("00000200", "000003"), key("00000300", "000001")});
+        s.venkey = numbered({key_entry("00000100", "000002"), key_entry("00000200", "000003"),
+                             key_entry("00000300", "000001")});
         s.vctrl = numbered({"000001000004"});
         s.inven = numbered({item("0001000100000002", "0005", "0010", "1"),
                             item("0001000100000001", "0020", "0010", "0")});
-        s.invkey = numbered({key("0001000100000001", "000002"), key("0001000100000002", "000001")});
+        s.invkey = numbered(
+            {key_entry("0001000100000001", "000002"), key_entry("0001000100000002", "000001")});
         s.ictrl = numbered({"000001000003"});
         s.staff = numbered(
             {stdata_test::staff("101", "ANNA", "BERG"), stdata_test::staff("102", "CARL", "DAHL")});
-        s.pospar = numbered({parameter(1), parameter(2), parameter(3), parameter(4), parameter(5),
-                             parameter(6), parameter(7)});
+        s.pospar = numbered({parameter_record(1), parameter_record(2), parameter_record(3),
+                             parameter_record(4), parameter_record(5), parameter_record(6),
+                             parameter_record(7)});
         s.anals = numbered({analysis("25", "000001000"), analysis("26", "000002000")});
         return s;
     }

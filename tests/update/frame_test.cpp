@@ -9,7 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/update/frame_support.h"
+#include "tests/support/picture.h"
+#include "tests/support/process.h"
+#include "tests/support/store_bytes.h"
+#include "tests/support/update_run.h"
 #include "update/files/records.h"
 
 namespace {
@@ -17,15 +20,48 @@ namespace {
 using testsupport::attr_row;
 using testsupport::attrs_all;
 using testsupport::empty_slot;
-using testsupport::FrameStore;
 using testsupport::open_descriptors;
 using testsupport::Picture;
-using testsupport::slot;
-using testsupport::update_menu;
+
+// One in-process run of the frame in a fresh store, the five update functions replaced by
+// stand-ins that note each call.
+struct FrameStore : testsupport::StoreRun<> {
+    FrameStore() { stand_in_functions(); }
+};
+
+// The UPDATE MENU as it shows with `selection` in its selection field.
+Picture update_menu(std::string_view selection = " ") {
+    Picture p = Picture::lines({
+        "",
+        "",
+        "",
+        "          ╔═════════════════════════════════════════════════════╗",
+        "          ║                                                     ║",
+        "          ║  Selection [ ]                   UPDATE MENU        ║",
+        "          ║                                                     ║",
+        "          ║               Change the (P)arameter File           ║",
+        "          ║                                                     ║",
+        "          ║         Change a Record in the (V)endor File        ║",
+        "          ║                                                     ║",
+        "          ║         Change a Record in the (I)nventory File     ║",
+        "          ║                                                     ║",
+        "          ║           Change a Record in the (S)taff File       ║",
+        "          ║                                                     ║",
+        "          ║   Change a Record in the Inventory (A)nalysis File  ║",
+        "          ║                                                     ║",
+        "          ║                  (E)nd the Program                  ║",
+        "          ║                                                     ║",
+        "          ╚═════════════════════════════════════════════════════╝",
+    });
+    p.at(6, 25, selection);
+    return p;
+}
 
 // A staff record and an analysis line, as the presence test only asks for a file with bytes.
-const std::string kStaffRecord = "001ANNA        BERG           " + std::string(110, '0');
-const std::string kAnalysisLine = "0126" + std::string(76, '0') + "\r\n";
+const std::string kStaffRecord =
+    testsupport::staff_record("001", "ANNA", "BERG", std::string(108, '0'), "00");
+const std::string kAnalysisLine = testsupport::lines(
+    {testsupport::analysis_record({.year = "26", .filler = std::string(42, '0')})});
 
 // The message-box frame from row 8 to 17, columns 14 to 65.
 Picture& box_frame(Picture& p) {
@@ -105,7 +141,7 @@ TEST(UpdateMenu, InvalidSelectionStaysInTheFieldWithoutAMessage) {
 
 TEST(UpdateMenu, ParameterChoiceOpensPosparForInputFirst) {
     FrameStore s;
-    s.dir.write("POSPAR.DAT", "1070050" + std::string(73, ' ') + "\r\n");
+    s.dir.write("POSPAR.DAT", testsupport::lines({testsupport::padded("1070050", 80)}));
     bool open_at_call = false;
     s.then["P"] = [&](stupdt::Program& p) {
         open_at_call = p.POSPAR_FILE.is_open();
@@ -196,8 +232,8 @@ TEST(PresenceTest, NameIsShownPaddedButLookedUpWithoutThePadding) {
 TEST(End, ShowsItsTextAndEndsWithStatusZeroWithEveryFileClosed) {
     FrameStore s;
     for (const files::FileSpec* file : files::kStoreFiles) s.dir.write(file->file_name, "");
-    s.dir.write("VCTRL.DAT", "000001000001\r\n");
-    s.dir.write("ICTRL.DAT", "000001000001\r\n");
+    s.dir.write("VCTRL.DAT", testsupport::control_file("000001", "000001"));
+    s.dir.write("ICTRL.DAT", testsupport::control_file("000001", "000001"));
     const int before = open_descriptors();
     s.console.type("e\rS\r");
     EXPECT_EQ(s.run(), 0);
@@ -229,8 +265,8 @@ TEST(StartUp, HoldsTheFourFilesOpenAndTakesTheKeyRangesOnce) {
     s.dir.write("VENKEY.DAT", "");
     s.dir.write("INVEN.DAT", "");
     s.dir.write("INVKEY.DAT", "");
-    s.dir.write("VCTRL.DAT", "000002000010\r\n");
-    s.dir.write("ICTRL.DAT", "000001000001\r\n");
+    s.dir.write("VCTRL.DAT", testsupport::control_file("000002", "000010"));
+    s.dir.write("ICTRL.DAT", testsupport::control_file("000001", "000001"));
     s.then["V"] = [](stupdt::Program& p) {
         EXPECT_TRUE(p.INVKEY_FILE.is_open());
         EXPECT_TRUE(p.VENKEY_FILE.is_open());
@@ -251,7 +287,7 @@ TEST(StartUp, HoldsTheFourFilesOpenAndTakesTheKeyRangesOnce) {
 
 TEST(StartUp, MissingOrDamagedControlRecordsGiveEmptyRanges) {
     FrameStore s;  // no files at all: nothing is reported, the menu comes
-    s.dir.write("VCTRL.DAT", "00A001000010\r\n");
+    s.dir.write("VCTRL.DAT", testsupport::control_file("00A001", "000010"));
     s.then["I"] = [](stupdt::Program& p) {
         EXPECT_FALSE(p.VENDOR_FILE.is_open());
         EXPECT_EQ(p.vendor_keys.high, "000000");

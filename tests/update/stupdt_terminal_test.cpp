@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/store_bytes.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tmux.h"
 
@@ -27,10 +28,8 @@ std::vector<std::string> pane_lines(const Tmux& tmux) {
 
 // A small store: the control records of empty key files and an empty set of master files.
 void write_store(const TempDir& dir) {
-    dir.write("VCTRL.DAT", "000001000001\r\n");
-    dir.write("ICTRL.DAT", "000001000001\r\n");
-    for (const char* name : {"VEND.DAT", "VENKEY.DAT", "INVEN.DAT", "INVKEY.DAT"})
-        dir.write(name, "");
+    testsupport::write_vendor_store(dir.path(), {});
+    testsupport::write_inventory_store(dir.path(), {});
 }
 
 TEST(StupdtTerminal, EndsWithEAndLeavesItsLastScreenStanding) {

@@ -17,6 +17,7 @@
 #include "platform/display.h"
 #include "platform/memory_console.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/update_run.h"
 #include "tools/stdata/stdata.h"
 #include "update/frame.h"
 
@@ -51,7 +52,7 @@ Run run(const std::string& keys, bool sample = false) {
         pc::TextDisplay display;
         pc::MemoryConsole console(display, true, erase);
         console.type(keys);
-        stupdt::run(console, {"261222"});
+        testsupport::run_update(console);
         (erase ? r.erased : r.spaces) = console.sent().size();
         if (!erase) continue;
         for (int row = 0; row < pc::kRows; ++row) {

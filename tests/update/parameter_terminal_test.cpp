@@ -4,14 +4,14 @@
 
 #include <string>
 
-#include "tests/parameter/update_flow.h"
+#include "tests/support/store_bytes.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tmux.h"
 
 namespace {
 
-using flowtest::lines;
-using flowtest::padded;
+using testsupport::lines;
+using testsupport::padded;
 
 TEST(ParameterTerminal, ChangesARateAndTheCompanyNameFromTheUpdateMenu) {
     testsupport::TempDir dir;

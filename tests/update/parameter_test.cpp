@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "tests/parameter/update_flow.h"
+#include "tests/update/update_test.h"
 
 namespace {
 
-using flowtest::attrs;
-using flowtest::has;
-using flowtest::lines;
-using flowtest::padded;
+using testsupport::attrs;
+using testsupport::lines;
+using testsupport::padded;
+using updatetest::has;
 
 // A POSPAR.DAT record: the type digit and the rest of the line.
 std::string record(char type, std::string_view rest) {
@@ -203,7 +203,7 @@ const std::string kInvalidEntry = R"(
 enum { kReturn, kProv, kGst, kCopies, kQ1Begin, kQ1End, kQ4End = 11, kEnter = 12 };
 enum { kCoReturn, kCoName, kCoAddress, kCoCity, kCoPhone, kCoEnter };
 
-class ParameterFlow : public flowtest::UpdateFlow {
+class ParameterFlow : public updatetest::UpdateFlow {
   protected:
     // Tab from the field the cursor is in to the one `count` fields on.
     void tabs(int count) { console.keys(std::string(static_cast<std::size_t>(count), '\t')); }
@@ -222,7 +222,7 @@ class ParameterFlow : public flowtest::UpdateFlow {
 
 // The attribute rows of the parameter and the company screen: normal everywhere except the
 // highlighted letters.
-void expect_parameter_attrs(const flowtest::Shot& shot) {
+void expect_parameter_attrs(const updatetest::Shot& shot) {
     for (int row = 1; row <= 25; ++row) {
         const std::string want = row == 4    ? attrs({{12, 1}})
                                  : row == 19 ? attrs({{51, 1}})
@@ -230,7 +230,7 @@ void expect_parameter_attrs(const flowtest::Shot& shot) {
         EXPECT_EQ(shot.attrs[static_cast<std::size_t>(row - 1)], want) << "row " << row;
     }
 }
-void expect_company_attrs(const flowtest::Shot& shot) {
+void expect_company_attrs(const updatetest::Shot& shot) {
     for (int row = 1; row <= 25; ++row) {
         const std::string want = row == 5    ? attrs({{28, 4}})
                                  : row == 7  ? attrs({{12, 1}})
@@ -253,7 +253,7 @@ TEST_F(ParameterFlow, MissingFileShowsTheDefaultsAndTheSaveCreatesSevenRecords) 
     expect_parameter_attrs(shot(0));
     EXPECT_EQ(shot(1).text, kDefaultCompany);
     expect_company_attrs(shot(1));
-    EXPECT_TRUE(flowtest::is_update_menu(shot(2))) << shot(2).text;
+    EXPECT_TRUE(updatetest::is_update_menu(shot(2))) << shot(2).text;
     EXPECT_EQ(pospar(), lines(kDefaults));
 }
 
@@ -370,12 +370,12 @@ TEST_F(ParameterFlow, ReturnIsDecidedBeforeEnterOnBothScreens) {
     console.shoot();  // 3: the menu
     run();
 
-    EXPECT_TRUE(flowtest::is_update_menu(shot(0))) << shot(0).text;
+    EXPECT_TRUE(updatetest::is_update_menu(shot(0))) << shot(0).text;
     EXPECT_TRUE(has(shot_row(1, 4), "║[r] (R)eturn")) << shot(1).text;
     EXPECT_TRUE(has(shot_row(1, 8), "Beginning Date [940101]")) << shot(1).text;
     EXPECT_TRUE(has(shot_row(1, 19), "(E)nter Data [E]")) << shot(1).text;
     EXPECT_TRUE(has(shot(2).text, "Complete this Screen")) << shot(2).text;
-    EXPECT_TRUE(flowtest::is_update_menu(shot(3))) << shot(3).text;
+    EXPECT_TRUE(updatetest::is_update_menu(shot(3))) << shot(3).text;
     EXPECT_EQ(pospar(), kStored);
 }
 
@@ -462,7 +462,7 @@ TEST_P(ReadingTheFile, StopsAtTheRightRecordAndSavesSevenRecords) {
     if (c.screens) {
         EXPECT_TRUE(has(shot(0).text, "Prov/State Tax")) << shot(0).text;
     } else {
-        EXPECT_TRUE(flowtest::is_update_menu(shot(0))) << shot(0).text;
+        EXPECT_TRUE(updatetest::is_update_menu(shot(0))) << shot(0).text;
     }
     EXPECT_EQ(pospar(), lines(c.saved));
 }
@@ -514,9 +514,9 @@ TEST_F(ParameterFlow, ReadOnlyFileOnSaveShowsTheFailureAndKeepsTheOldFile) {
     console.shoot();  // 0: the failure
     console.keys("\r");
     console.shoot();  // 1: the menu
-    const std::string result = flowtest::as_unprivileged([&] {
+    const std::string result = updatetest::as_unprivileged([&] {
         run();
-        return shot(0).text + "\f" + (flowtest::is_update_menu(shot(1)) ? "menu" : shot(1).text);
+        return shot(0).text + "\f" + (updatetest::is_update_menu(shot(1)) ? "menu" : shot(1).text);
     });
 
     const std::size_t split = result.find('\f');

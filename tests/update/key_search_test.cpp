@@ -13,28 +13,26 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/store_bytes.h"
 #include "tests/support/temp_dir.h"
-#include "tests/vendor/store.h"
 #include "update/files/records.h"
 
 namespace {
 
-using storetest::key_entry;
-using storetest::kHole;
-using storetest::relative_file;
+using testsupport::empty_slot;
+using testsupport::key_entry;
+using testsupport::kHole;
+using testsupport::relative_file;
+using testsupport::slot;
 
 // Eight-digit vendor code of entry i: 10, 20, 30 ... so that codes between them are absent.
 std::string code_of(int i) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%08d", i * 10);
-    return text;
+    return testsupport::digits(static_cast<std::uint64_t>(i) * 10, 8);
 }
 
 // Six-digit record number text.
 std::string six(int n) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%06d", n);
-    return text;
+    return files::six_digits(static_cast<std::uint32_t>(n));
 }
 
 class KeySearchTest : public ::testing::Test {
@@ -179,7 +177,7 @@ TEST_F(KeySearchTest, ProbeArithmeticNeverWraps) {
     // file has its only entry in slot 999999 (a sparse file).
     file.close();
     {
-        std::string last = key_entry("00000500", "000001") + "\r\n";
+        std::string last = slot(key_entry("00000500", "000001"));
         FILE* f = std::fopen("VENKEY.DAT", "wb");
         ASSERT_NE(f, nullptr);
         std::fseek(f, static_cast<long>(999'998) * 16, SEEK_SET);
@@ -278,11 +276,11 @@ TEST_F(KeySearchTest, GivesWhatOneReadPerProbeGivesOnEveryKindOfKeyFile) {
         for (int i = 1; i <= n; ++i) {
             const unsigned kind = random() % 40;
             if (kind == 0) {
-                bytes += std::string(16, '\0');  // a hole
+                bytes += empty_slot(14);  // a hole
             } else if (kind == 1) {
                 bytes += key_entry(code_of(i), six(100 + i)) + "X\n";  // damaged marker
             } else {
-                bytes += key_entry(code_of(i), six(100 + i)) + "\r\n";
+                bytes += slot(key_entry(code_of(i), six(100 + i)));
             }
         }
         if (round % 4 == 1) bytes.resize(bytes.size() - 5);  // the last slot cut short
@@ -373,7 +371,7 @@ TEST_F(KeySearchTest, AStaleKeptSlotNeverGivesAWrongRecord) {
     stupdt::KeyCache cache;
     ASSERT_TRUE(cache.begin_lookup(file, 1, 1000));
     // The first probe is slot 500; keep a slot for it that says code 99990 is there.
-    const std::string stale = key_entry("00099990", "424242") + "\r\n";
+    const std::string stale = slot(key_entry("00099990", "424242"));
     cache.keep(1, 500, stale.data(), stale.size(), stale.size());
     startup = {"000001", "001000"};
     stupdt::SearchResult r =
@@ -381,7 +379,7 @@ TEST_F(KeySearchTest, AStaleKeptSlotNeverGivesAWrongRecord) {
     EXPECT_FALSE(r.found);
     // A kept slot that has the code of the probe but another record number: the record number
     // is the file's.
-    const std::string moved = key_entry(code_of(500), "424242") + "\r\n";
+    const std::string moved = slot(key_entry(code_of(500), "424242"));
     cache.keep(1, 500, moved.data(), moved.size(), moved.size());
     r = stupdt::key_file_search(file, current.data(), 8, bounds, startup, code_of(500), &cache);
     EXPECT_TRUE(r.found);

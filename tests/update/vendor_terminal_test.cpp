@@ -4,15 +4,15 @@
 
 #include <string>
 
+#include "tests/support/store_bytes.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tmux.h"
-#include "tests/vendor/store.h"
 
 namespace {
 
-using storetest::key_entry;
-using storetest::relative_file;
-using storetest::vendor_record;
+using testsupport::key_entry;
+using testsupport::relative_file;
+using testsupport::vendor_record;
 
 TEST(VendorTerminalTest, ChangeFromTheUpdateMenuReachesTheFile) {
     testsupport::TempDir dir;
@@ -20,10 +20,9 @@ TEST(VendorTerminalTest, ChangeFromTheUpdateMenuReachesTheFile) {
                                            "PORTVILLE", "ON", "123450000", "4165550123");
     const std::string north = vendor_record("00004711", "NORTHWIND TRADERS", "400 MAIN STREET",
                                             "SPRINGFIELD", "IL", "627010000", "2175550199");
-    dir.write("VEND.DAT", relative_file(100, {north, acme}));
-    dir.write("VENKEY.DAT", relative_file(14, {key_entry("00000123", "000002"),
-                                               key_entry("00004711", "000001")}));
-    dir.write("VCTRL.DAT", storetest::control_file("000001", "000003"));
+    testsupport::write_vendor_files(
+        dir.path(), {north, acme},
+        {key_entry("00000123", "000002"), key_entry("00004711", "000001")}, "000001", "000003");
 
     testsupport::Tmux term(dir.path().string(), ZORVA_BINARY_DIR "/bin/stupdt.exe");
     ASSERT_TRUE(term.wait_for("UPDATE MENU")) << term.capture();

@@ -1,33 +1,55 @@
-// Running stupdt in-process for the parameter, staff and analysis tests: a temporary current
-// directory for the data files, the in-memory console with a script of keys, and pictures of
-// the screen taken each time the program waits for a chosen key.
+// The fixtures of the update program's tests, on the in-process runner of tests/support: a
+// store in a temporary current directory and stupdt run on the in-memory console. StoreTest
+// for the vendor and inventory updates; UpdateFlow for the parameter, staff and analysis
+// updates, whose console takes pictures of the screen each time the program waits for a chosen
+// key.
 #pragma once
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <deque>
 #include <filesystem>
-#include <functional>
-#include <initializer_list>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "platform/display.h"
 #include "platform/keys.h"
 #include "platform/memory_console.h"
 #include "tests/support/child.h"
-#include "tests/support/temp_dir.h"
-#include "update/frame.h"
+#include "tests/support/picture.h"
+#include "tests/support/update_run.h"
 
-namespace flowtest {
+namespace updatetest {
 
-// What the screen showed at one moment: its 25 lines (trailing blanks dropped, each ended by
-// "\n") and the attributes of every row.
+// A store and the run of stupdt on it, with the date of every in-process run.
+class StoreTest : public ::testing::Test, public testsupport::StoreRun<> {};
+
+// Cells shown highlighted: a row and first column (both from 1) and the number of cells.
+struct Highlight {
+    int row;
+    int col;
+    int count;
+};
+
+// Checks every row of the screen: normal (07) except the highlighted cells (0F); and that the
+// cursor stands on (row, col), both from 1, where the entry or the ENTER wait takes the key.
+inline void expect_attributes_and_cursor(const pc::MemoryConsole& con,
+                                         const std::vector<Highlight>& highlighted, int row,
+                                         int col) {
+    for (int r = 1; r <= pc::kRows; ++r) {
+        std::string want = testsupport::attrs();
+        for (const Highlight& h : highlighted) {
+            if (h.row == r) want = testsupport::attr_row(want, h.col, h.count, "0F");
+        }
+        EXPECT_EQ(con.row_attrs(r - 1), want) << "row " << r;
+    }
+    EXPECT_EQ(con.display().cursor_row() + 1, row);
+    EXPECT_EQ(con.display().cursor_col() + 1, col);
+}
+
+// What the screen showed at one moment: its 25 lines in the form of testsupport::trimmed and
+// the attributes of every row.
 struct Shot {
     std::string text;
     std::vector<std::string> attrs;  // 25 rows, two hex digits per cell
@@ -71,13 +93,8 @@ class ShotConsole : public pc::MemoryConsole {
     }
     // The screen as it is now.
     Shot take() const {
-        Shot shot;
-        for (int row = 0; row < pc::kRows; ++row) {
-            std::string line = row_text(row);
-            line.erase(line.find_last_not_of(' ') + 1);
-            shot.text += line + "\n";
-            shot.attrs.push_back(row_attrs(row));
-        }
+        Shot shot{testsupport::trimmed(screen_text()), {}};
+        for (int row = 0; row < pc::kRows; ++row) shot.attrs.push_back(row_attrs(row));
         return shot;
     }
 
@@ -86,40 +103,14 @@ class ShotConsole : public pc::MemoryConsole {
     std::deque<std::size_t> marks_;
 };
 
-// An attribute row: normal (07) everywhere except the highlighted (0F) spans, each given as
-// (first column counted from 1, number of cells).
-inline std::string attrs(std::initializer_list<std::pair<int, int>> highlighted = {}) {
-    std::string out;
-    for (int col = 1; col <= pc::kCols; ++col) {
-        bool hi = false;
-        for (auto [first, count] : highlighted) hi = hi || (col >= first && col < first + count);
-        out += hi ? "0F" : "07";
-    }
-    return out;
-}
-
-// Lines in the file form of a line sequential file: each record followed by CR LF.
-inline std::string lines(const std::vector<std::string>& records) {
-    std::string out;
-    for (const std::string& r : records) out += r + "\r\n";
-    return out;
-}
-
-// A record of `length` characters: `text` filled with blanks (or cut).
-inline std::string padded(std::string_view text, std::size_t length) {
-    std::string out(text.substr(0, std::min(text.size(), length)));
-    out.resize(length, ' ');
-    return out;
-}
-
-using testsupport::as_unprivileged;
-
-// The store directory as the current one, the console, and the run of stupdt on it.
-class UpdateFlow : public ::testing::Test {
+// The store, the console that takes pictures, and the run of stupdt with the date these
+// updates are tested with.
+class UpdateFlow : public ::testing::Test, public testsupport::StoreRun<ShotConsole> {
   protected:
     // Runs stupdt with the start-up date `today` until the script has been used up.
     int run(const std::string& today = "940615") {
-        return stupdt::run(console, stupdt::RunOptions{today});
+        options.today = today;
+        return StoreRun::run();
     }
     // The picture taken n-th (from 0); fails the test when there are fewer.
     const Shot& shot(std::size_t n) const {
@@ -142,11 +133,9 @@ class UpdateFlow : public ::testing::Test {
     void open_directory_to_all() const {
         std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
     }
-
-    testsupport::TempDir dir{true};
-    pc::TextDisplay display;
-    ShotConsole console{display};
 };
+
+using testsupport::as_unprivileged;
 
 // True when `text` holds `part`.
 inline bool has(std::string_view text, std::string_view part) {
@@ -159,4 +148,4 @@ inline bool is_update_menu(const Shot& shot) {
            shot.text.find(")arameter File") != std::string::npos;
 }
 
-}  // namespace flowtest
+}  // namespace updatetest

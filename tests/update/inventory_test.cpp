@@ -6,17 +6,16 @@
 
 #include <string>
 
-#include "tests/vendor/store.h"
+#include "tests/update/update_test.h"
 
 namespace {
 
-using storetest::attrs;
-using storetest::cells;
-using storetest::expected;
-using storetest::inventory_record;
-using storetest::Item;
-using storetest::key_entry;
-using storetest::slot;
+using testsupport::attrs;
+using testsupport::expected;
+using testsupport::inventory_record;
+using testsupport::Item;
+using testsupport::key_entry;
+using testsupport::slot_record;
 
 // n Tabs: from the update screen's R field, field n (1 Cat ... 6 Unit Cost, 9 On Hand,
 // 10 Min Limit, 13 Unit of Measure, 14 Consignment).
@@ -46,7 +45,7 @@ Item piano() {
     return i;
 }
 
-class InventoryTest : public storetest::StoreTest {
+class InventoryTest : public updatetest::StoreTest {
   protected:
     // INVEN.DAT: piano, widget, socks; the key file in item number order.
     void SetUp() override {
@@ -72,7 +71,7 @@ class InventoryTest : public storetest::StoreTest {
     }
     std::string inven() const { return dir.read("INVEN.DAT"); }
     // The stored record of an item after the run, and the record expected from `item`.
-    std::string stored(std::size_t recno) const { return slot(inven(), 119, recno); }
+    std::string stored(std::size_t recno) const { return slot_record(inven(), 119, recno); }
 
     std::string original;
 };
@@ -204,7 +203,7 @@ TEST_F(InventoryTest, ScreensInTheirAttributesWithTheCursorWhereTheKeyIsTaken) {
     struct Case {
         const char* name;
         std::string keys;  // from the UPDATE MENU
-        std::vector<storetest::Highlight> highlighted;
+        std::vector<updatetest::Highlight> highlighted;
         int cursor_row;
         int cursor_col;
     } cases[] = {
@@ -219,11 +218,10 @@ TEST_F(InventoryTest, ScreensInTheirAttributesWithTheCursorWhereTheKeyIsTaken) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        pc::TextDisplay d;
-        pc::MemoryConsole con{d};
-        con.type(c.keys);
-        stupdt::run(con, {"261222"});
-        storetest::expect_attributes_and_cursor(con, c.highlighted, c.cursor_row, c.cursor_col);
+        testsupport::UpdateRun<> session(c.keys);
+        session.run();
+        updatetest::expect_attributes_and_cursor(session.console, c.highlighted, c.cursor_row,
+                                                 c.cursor_col);
     }
 }
 
@@ -256,14 +254,13 @@ TEST_F(InventoryTest, ReorderFlagIsRecomputedOnEveryRewrite) {
         SCOPED_TRACE(c.on_hand + " / " + c.min_limit);
         Item stale = widget();
         stale.reorder = c.flag == '1' ? "0" : "1";  // the stored flag is wrong
-        dir.write("INVEN.DAT",
-                  storetest::relative_file(119, {inventory_record(piano()), inventory_record(stale),
-                                                 inventory_record(socks())}));
-        pc::TextDisplay d;
-        pc::MemoryConsole con{d};
-        request("0001", "0002", "00000003", con);
-        con.type(tabs(9) + c.on_hand + "\t" + c.min_limit + "\r");
-        stupdt::run(con, {"261222"});
+        dir.write("INVEN.DAT", testsupport::relative_file(
+                                   119, {inventory_record(piano()), inventory_record(stale),
+                                         inventory_record(socks())}));
+        testsupport::UpdateRun<> session;
+        request("0001", "0002", "00000003", session.console);
+        session.console.type(tabs(9) + c.on_hand + "\t" + c.min_limit + "\r");
+        session.run();
         EXPECT_EQ(stored(2)[36], c.flag);
     }
 }
@@ -274,23 +271,22 @@ TEST_F(InventoryTest, UnitCostTyped12Point5) {
     again("0001000100000001", console);
     run();
     EXPECT_EQ(stored(3).substr(37, 7), "0001250");
-    EXPECT_EQ(at(10, 60, 7), "0012.50");
+    EXPECT_EQ(cells_at(10, 60, 7), "0012.50");
 }
 
 TEST_F(InventoryTest, AmountsTooLargeForTheScreen) {
     request("0002000000000000");
     run();
-    EXPECT_EQ(at(10, 60, 7), "****.**");
-    EXPECT_EQ(at(10, 70, 7), "****.**");
+    EXPECT_EQ(cells_at(10, 60, 7), "****.**");
+    EXPECT_EQ(cells_at(10, 70, 7), "****.**");
 
     // ENTER keeps both stored values; a typed value of five integer digits is stored.
-    pc::TextDisplay d;
-    pc::MemoryConsole con{d};
-    request("0002", "0000", "00000000", con);
-    con.type("\r");
-    again("0002000000000000", con);
-    con.type(tabs(7) + "12345.6\r");
-    stupdt::run(con, {"261222"});
+    testsupport::UpdateRun<> session;
+    request("0002", "0000", "00000000", session.console);
+    session.console.type("\r");
+    again("0002000000000000", session.console);
+    session.console.type(tabs(7) + "12345.6\r");
+    session.run();
     EXPECT_EQ(stored(1).substr(37, 7), "1234567");
     EXPECT_EQ(stored(1).substr(44, 7), "1234560");
 }
@@ -304,20 +300,18 @@ TEST_F(InventoryTest, AmountTheRecordCannotHoldIsRefusedWithAMessage) {
     EXPECT_EQ(inven(), original);
 
     // ENTER: the update screen again with everything as typed; a valid amount then goes in.
-    pc::TextDisplay d;
-    pc::MemoryConsole con{d};
-    request("0001", "0002", "00000003", con);
-    con.type(tabs(5) + "GREEN\t1.2.3\t\t\t7\r\r");
-    stupdt::run(con, {"261222"});
-    EXPECT_EQ(cells(con, 10, 42, 15), "GREEN          ");
-    EXPECT_EQ(cells(con, 10, 60, 7), "1.2.3  ");
+    testsupport::UpdateRun<> session;
+    request("0001", "0002", "00000003", session.console);
+    session.console.type(tabs(5) + "GREEN\t1.2.3\t\t\t7\r\r");
+    session.run();
+    EXPECT_EQ(session.cells_at(10, 42, 15), "GREEN          ");
+    EXPECT_EQ(session.cells_at(10, 60, 7), "1.2.3  ");
     EXPECT_EQ(inven(), original);
 
-    pc::TextDisplay d2;
-    pc::MemoryConsole con2{d2};
-    request("0001", "0002", "00000003", con2);
-    con2.type(tabs(5) + "GREEN\t1.2.3\t\t\t7\r\r" + tabs(6) + "3.25\r");
-    stupdt::run(con2, {"261222"});
+    testsupport::UpdateRun<> session2;
+    request("0001", "0002", "00000003", session2.console);
+    session2.console.type(tabs(5) + "GREEN\t1.2.3\t\t\t7\r\r" + tabs(6) + "3.25\r");
+    session2.run();
     Item want = widget();
     want.description = "GREEN          M";  // the 16th character is carried through
     want.cost = "0000325";
@@ -340,17 +334,15 @@ TEST_F(InventoryTest, ConsignmentAndUnitOfMeasure) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.number);
         dir.write("INVEN.DAT", original);
-        pc::TextDisplay d;
-        pc::MemoryConsole con{d};
-        request(c.number.substr(0, 4), c.number.substr(4, 4), c.number.substr(8), con);
-        stupdt::run(con, {"261222"});
-        EXPECT_EQ(cells(con, 16, 69, 1)[0], c.shown);
+        testsupport::UpdateRun<> session;
+        request(c.number.substr(0, 4), c.number.substr(4, 4), c.number.substr(8), session.console);
+        session.run();
+        EXPECT_EQ(session.cells_at(16, 69, 1)[0], c.shown);
 
-        pc::TextDisplay d2;
-        pc::MemoryConsole con2{d2};
-        request(c.number.substr(0, 4), c.number.substr(4, 4), c.number.substr(8), con2);
-        con2.type(tabs(13) + c.unit_typed + "\t" + c.consignment_typed + "\r");
-        stupdt::run(con2, {"261222"});
+        testsupport::UpdateRun<> session2;
+        request(c.number.substr(0, 4), c.number.substr(4, 4), c.number.substr(8), session2.console);
+        session2.console.type(tabs(13) + c.unit_typed + "\t" + c.consignment_typed + "\r");
+        session2.run();
         EXPECT_EQ(stored(c.recno)[77], c.consignment);
         EXPECT_EQ(stored(c.recno)[75], c.unit);
     }
@@ -373,12 +365,11 @@ TEST_F(InventoryTest, NotOnFileShowsTheNumberWithZerosAndDashes) {
     EXPECT_EQ(console.row_attrs(15), attrs({{31, 5}}));
 
     // ENTER: the request box keeps what was typed.
-    pc::TextDisplay d;
-    pc::MemoryConsole con{d};
-    request("1", "2", "3", con);
-    con.type("\r");
-    stupdt::run(con, {"261222"});
-    EXPECT_EQ(cells(con, 17, 17, 48), "║        │[1   ] │ [2   ] │ [3       ]│        ║");
+    testsupport::UpdateRun<> session;
+    request("1", "2", "3", session.console);
+    session.console.type("\r");
+    session.run();
+    EXPECT_EQ(session.cells_at(17, 17, 48), "║        │[1   ] │ [2   ] │ [3       ]│        ║");
     EXPECT_EQ(inven(), original);
 }
 
@@ -388,12 +379,11 @@ TEST_F(InventoryTest, InvalidCharacterAndReturn) {
     EXPECT_NE(row(10).find("Invalid character in the Return to Menu field."), std::string::npos);
 
     // R on the update screen: no rewrite, the UPDATE MENU; I again shows N.
-    pc::TextDisplay d;
-    pc::MemoryConsole con{d};
-    request("0001", "0002", "00000003", con);
-    con.type("r" + tabs(9) + "1\rI\r");
-    stupdt::run(con, {"261222"});
-    EXPECT_EQ(cells(con, 12, 17, 8), "║    [N]");
+    testsupport::UpdateRun<> session;
+    request("0001", "0002", "00000003", session.console);
+    session.console.type("r" + tabs(9) + "1\rI\r");
+    session.run();
+    EXPECT_EQ(session.cells_at(12, 17, 8), "║    [N]");
     EXPECT_EQ(inven(), original);
 }
 

@@ -4,17 +4,16 @@
 
 #include <string>
 
-#include "tests/vendor/store.h"
+#include "tests/update/update_test.h"
 
 namespace {
 
-using storetest::attrs;
-using storetest::cells;
-using storetest::expected;
-using storetest::key_entry;
-using storetest::kHole;
-using storetest::slot;
-using storetest::vendor_record;
+using testsupport::attrs;
+using testsupport::expected;
+using testsupport::key_entry;
+using testsupport::kHole;
+using testsupport::slot_record;
+using testsupport::vendor_record;
 
 // VEND.DAT is not in code order; only the key file is.
 const std::string kWidgets =
@@ -25,7 +24,7 @@ const std::string kZenith = vendor_record("00020000", "ZENITH GOODS", "9 QUAY", 
 const std::string kAcme = vendor_record("00000123", "ACME SUPPLY", "12 HARBOUR ROAD", "PORTVILLE",
                                         "ON", "12345    ", "4165550123", "RSV-03");
 
-class VendorTest : public storetest::StoreTest {
+class VendorTest : public updatetest::StoreTest {
   protected:
     // Three vendors, their three key entries in use (records 1 to 3 of VENKEY.DAT).
     void SetUp() override {
@@ -151,7 +150,7 @@ TEST_F(VendorTest, ScreensInTheirAttributesWithTheCursorWhereTheKeyIsTaken) {
     struct Case {
         const char* name;
         std::string keys;  // from the UPDATE MENU
-        std::vector<storetest::Highlight> highlighted;
+        std::vector<updatetest::Highlight> highlighted;
         int cursor_row;
         int cursor_col;
     } cases[] = {
@@ -161,11 +160,10 @@ TEST_F(VendorTest, ScreensInTheirAttributesWithTheCursorWhereTheKeyIsTaken) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        pc::TextDisplay d;
-        pc::MemoryConsole con{d};
-        con.type(c.keys);
-        stupdt::run(con, {"261222"});
-        storetest::expect_attributes_and_cursor(con, c.highlighted, c.cursor_row, c.cursor_col);
+        testsupport::UpdateRun<> session(c.keys);
+        session.run();
+        updatetest::expect_attributes_and_cursor(session.console, c.highlighted, c.cursor_row,
+                                                 c.cursor_col);
     }
 }
 
@@ -208,16 +206,15 @@ TEST_F(VendorTest, VendorNumberIsReadPositionByPosition) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("typed '" + c.typed + "'");
-        pc::TextDisplay d;
-        pc::MemoryConsole con{d};
-        con.type("V\r\t" + c.typed + "\r");
-        stupdt::run(con, {"261222"});
+        testsupport::UpdateRun<> session("V\r\t" + c.typed + "\r");
+        session.run();
         if (c.found) {
-            EXPECT_EQ(cells(con, 4, 39, 27), "VENDOR RECORD UPDATE SCREEN");
-            EXPECT_EQ(cells(con, 10, 22, 30), "12 HARBOUR ROAD               ");
+            EXPECT_EQ(session.cells_at(4, 39, 27), "VENDOR RECORD UPDATE SCREEN");
+            EXPECT_EQ(session.cells_at(10, 22, 30), "12 HARBOUR ROAD               ");
         } else {
-            EXPECT_EQ(con.row_text(9), "                 ║      " + c.shown +
-                                           "  Vendor Code not on file.    ║                 ");
+            EXPECT_EQ(session.console.row_text(9),
+                      "                 ║      " + c.shown +
+                          "  Vendor Code not on file.    ║                 ");
         }
     }
 }
@@ -228,17 +225,15 @@ TEST_F(VendorTest, NotOnFileBoxPictureThenTheNumberTypedComesBack) {
     EXPECT_EQ(picture(), expected(kNotOnFileBox));
     EXPECT_EQ(console.row_attrs(15), attrs({{31, 5}}));
 
-    pc::TextDisplay d;
-    pc::MemoryConsole con{d};
-    con.type("V\r\t123\r\r");  // ENTER leaves the box
-    stupdt::run(con, {"261222"});
-    EXPECT_EQ(cells(con, 13, 17, 48), "║          Vendor Number [123     ]            ║");
+    testsupport::UpdateRun<> session("V\r\t123\r\r");  // ENTER leaves the box
+    session.run();
+    EXPECT_EQ(session.cells_at(13, 17, 48), "║          Vendor Number [123     ]            ║");
     EXPECT_EQ(vend(), original);
 }
 
 TEST_F(VendorTest, EmptyKeyRangeIsNotOnFile) {
     // The control record says empty although the key file holds the entry.
-    dir.write("VCTRL.DAT", storetest::control_file("000001", "000001"));
+    dir.write("VCTRL.DAT", testsupport::control_file("000001", "000001"));
     request("00000123");
     run();
     EXPECT_EQ(row(10), "                 ║      " + std::string("     123") +
@@ -251,11 +246,9 @@ TEST_F(VendorTest, MissingControlOrKeyFileIsNotOnFile) {
         SCOPED_TRACE(missing);
         SetUp();
         std::filesystem::remove(dir / missing);
-        pc::TextDisplay d;
-        pc::MemoryConsole con{d};
-        con.type("V\r\t00000123\r");
-        stupdt::run(con, {"261222"});
-        EXPECT_NE(con.row_text(9).find("Vendor Code not on file."), std::string::npos);
+        testsupport::UpdateRun<> session("V\r\t00000123\r");
+        session.run();
+        EXPECT_NE(session.console.row_text(9).find("Vendor Code not on file."), std::string::npos);
         EXPECT_EQ(vend(), original);
     }
 }
@@ -287,16 +280,12 @@ TEST_F(VendorTest, InvalidCharacterInTheReturnField) {
     EXPECT_NE(row(10).find("Invalid character in the Return to Menu field."), std::string::npos);
 
     // ENTER: the request box shows the blank again; X gives the box again; R leaves.
-    pc::TextDisplay d;
-    pc::MemoryConsole con{d};
-    con.type("V\r \r\r");
-    stupdt::run(con, {"261222"});
-    EXPECT_EQ(cells(con, 11, 17, 8), "║    [ ]");
-    pc::TextDisplay d2;
-    pc::MemoryConsole con2{d2};
-    con2.type("V\rX\r\rR\r");
-    stupdt::run(con2, {"261222"});
-    EXPECT_NE(con2.row_text(5).find("UPDATE MENU"), std::string::npos);
+    testsupport::UpdateRun<> session("V\r \r\r");
+    session.run();
+    EXPECT_EQ(session.cells_at(11, 17, 8), "║    [ ]");
+    testsupport::UpdateRun<> session2("V\rX\r\rR\r");
+    session2.run();
+    EXPECT_NE(session2.console.row_text(5).find("UPDATE MENU"), std::string::npos);
 }
 
 TEST_F(VendorTest, ReturnLeavesAndIsSetBackToN) {
@@ -314,18 +303,16 @@ TEST_F(VendorTest, ReturnOnTheUpdateScreenLeavesWithoutRewriting) {
     EXPECT_EQ(vend(), original);
 
     // Back in the request box the flag is N again.
-    pc::TextDisplay d;
-    pc::MemoryConsole con{d};
-    con.type("V\r\t00004711\rr\rV\r");
-    stupdt::run(con, {"261222"});
-    EXPECT_EQ(cells(con, 11, 17, 8), "║    [N]");
+    testsupport::UpdateRun<> session("V\r\t00004711\rr\rV\r");
+    session.run();
+    EXPECT_EQ(session.cells_at(11, 17, 8), "║    [N]");
 }
 
 TEST_F(VendorTest, OtherCharacterOnTheUpdateScreenStillRewrites) {
     request("00004711");
     console.type("X\t\tACME TWO\r");
     run();
-    EXPECT_EQ(slot(vend(), 100, 1).substr(8, 20), "ACME TWO            ");
+    EXPECT_EQ(slot_record(vend(), 100, 1).substr(8, 20), "ACME TWO            ");
     EXPECT_EQ(picture(), expected(kRequestBox));  // the flag is N again
 }
 
@@ -343,23 +330,19 @@ TEST_F(VendorTest, ZipCodes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.number + " '" + c.typed + "'");
         dir.write("VEND.DAT", original);
-        pc::TextDisplay d;
-        pc::MemoryConsole con{d};
-        con.type("V\r\t" + c.number + "\r");
-        stupdt::run(con, {"261222"});
-        EXPECT_EQ(cells(con, 14, 22, 9), c.shown);
+        testsupport::UpdateRun<> session("V\r\t" + c.number + "\r");
+        session.run();
+        EXPECT_EQ(session.cells_at(14, 22, 9), c.shown);
 
-        pc::TextDisplay d2;
-        pc::MemoryConsole con2{d2};
-        con2.type("V\r\t" + c.number + "\r\t\t\t\t\t\t" + c.typed + "\r");
-        stupdt::run(con2, {"261222"});
+        testsupport::UpdateRun<> session2("V\r\t" + c.number + "\r\t\t\t\t\t\t" + c.typed + "\r");
+        session2.run();
         const std::string& before = c.number == "00020000"   ? kZenith
                                     : c.number == "00000123" ? kAcme
                                                              : kWidgets;
         const std::size_t at = c.number == "00020000" ? 2 : c.number == "00000123" ? 3 : 1;
         std::string want = before;
         want.replace(75, 9, c.stored);
-        EXPECT_EQ(slot(vend(), 100, at), want);
+        EXPECT_EQ(slot_record(vend(), 100, at), want);
     }
 }
 
@@ -384,11 +367,9 @@ TEST_F(VendorTest, UnreadableVendorRecordIsReportedAndNothingIsWritten) {
     EXPECT_EQ(vend(), damaged);
 
     // ENTER leaves the message; the request box shows the number again; nothing was written.
-    pc::TextDisplay d;
-    pc::MemoryConsole con{d};
-    con.type("V\r\t00020000\r\r");
-    stupdt::run(con, {"261222"});
-    EXPECT_EQ(cells(con, 13, 17, 48), "║          Vendor Number [00020000]            ║");
+    testsupport::UpdateRun<> session("V\r\t00020000\r\r");
+    session.run();
+    EXPECT_EQ(session.cells_at(13, 17, 48), "║          Vendor Number [00020000]            ║");
     EXPECT_EQ(vend(), damaged);
 }
 
@@ -399,21 +380,19 @@ TEST_F(VendorTest, KeyEntryWithABadRecordNumberIsReported) {
     EXPECT_NE(console.screen_text().find("READ ERROR ON VENDOR-FILE - STATUS = 24"),
               std::string::npos);
     // ENTER: the request box with the number typed; nothing was written.
-    pc::TextDisplay d;
-    pc::MemoryConsole con{d};
-    con.type("V\r\t00004711\r\r");
-    stupdt::run(con, {"261222"});
-    EXPECT_EQ(vend(), storetest::relative_file(100, {kWidgets}));
-    EXPECT_NE(con.screen_text().find("Vendor Number [00004711]"), std::string::npos);
+    testsupport::UpdateRun<> session("V\r\t00004711\r\r");
+    session.run();
+    EXPECT_EQ(vend(), testsupport::relative_file(100, {kWidgets}));
+    EXPECT_NE(session.console.screen_text().find("Vendor Number [00004711]"), std::string::npos);
 }
 
 TEST_F(VendorTest, SeveralVendorsInARow) {
     request("00004711");
     console.type("\t\tFIRST\r\t00000123\r\t\tSECOND\rR\r");
     run();
-    EXPECT_EQ(slot(vend(), 100, 1).substr(8, 20), "FIRST               ");
-    EXPECT_EQ(slot(vend(), 100, 3).substr(8, 20), "SECOND              ");
-    EXPECT_EQ(slot(vend(), 100, 2), kZenith);
+    EXPECT_EQ(slot_record(vend(), 100, 1).substr(8, 20), "FIRST               ");
+    EXPECT_EQ(slot_record(vend(), 100, 3).substr(8, 20), "SECOND              ");
+    EXPECT_EQ(slot_record(vend(), 100, 2), kZenith);
     EXPECT_NE(row(6).find("UPDATE MENU"), std::string::npos);
 }
 

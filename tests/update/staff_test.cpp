@@ -6,24 +6,25 @@
 #include <string>
 #include <vector>
 
-#include "tests/parameter/update_flow.h"
+#include "tests/support/store_bytes.h"
+#include "tests/update/update_test.h"
 
 namespace {
 
-using flowtest::attrs;
-using flowtest::has;
-using flowtest::padded;
+using testsupport::attrs;
+using testsupport::padded;
+using updatetest::has;
 
 // A staff record: ID, names, twelve signed figures made from `seed`, and a marked filler so
 // that a rewrite that moved any byte shows.
 std::string staff(std::string_view id, std::string_view first, std::string_view last,
                   int seed = 1) {
-    std::string r = std::string(id) + padded(first, 12) + padded(last, 15);
+    std::string figures;
     for (int n = 0; n < 12; ++n) {
         const std::string digits = std::to_string(10000000 + seed * 1000 + n * 37);
-        r += (n % 2 ? "-" : "+") + digits.substr(digits.size() - 8);
+        figures += (n % 2 ? "-" : "+") + digits.substr(digits.size() - 8);
     }
-    return r + "zz";
+    return testsupport::staff_record(id, first, last, figures, "zz");
 }
 // STAFF.DAT of these records, back to back.
 std::string file(const std::vector<std::string>& records) {
@@ -124,12 +125,12 @@ const std::string kNotFound123 = R"(
 
 )";
 
-class StaffFlow : public flowtest::UpdateFlow {
+class StaffFlow : public updatetest::UpdateFlow {
   protected:
     std::string staff_file() const { return dir.read("STAFF.DAT"); }
     // Each row's attributes of a picture against the rows given highlighted spans; every
     // other row is all normal.
-    void expect_attrs(const flowtest::Shot& shot,
+    void expect_attrs(const updatetest::Shot& shot,
                       const std::vector<std::pair<int, std::string>>& rows) const {
         for (int row = 1; row <= 25; ++row) {
             std::string want = attrs();
@@ -310,7 +311,7 @@ TEST_F(StaffFlow, ReturnFieldLeavesWithRAndSearchesWithAnyOtherCharacter) {
     std::string with_x = kRequest;
     with_x.replace(with_x.find("[N]"), 3, "[X]");
     EXPECT_EQ(shot(1).text, with_x);
-    EXPECT_TRUE(flowtest::is_update_menu(shot(2))) << shot(2).text;
+    EXPECT_TRUE(updatetest::is_update_menu(shot(2))) << shot(2).text;
     std::string kept_id = kRequest;
     kept_id.replace(kept_id.find("000"), 3, "123");
     EXPECT_EQ(shot(3).text, kept_id);

@@ -6,21 +6,26 @@
 #include <string>
 #include <vector>
 
-#include "tests/parameter/update_flow.h"
+#include "tests/support/store_bytes.h"
+#include "tests/update/update_test.h"
 
 namespace {
 
-using flowtest::attrs;
-using flowtest::lines;
-using flowtest::padded;
+using testsupport::attrs;
+using testsupport::lines;
 
 // An analysis record: prefix, year, beginning-of-year value, the other figures and a filler
 // that marks the record.
 std::string analysis(std::string_view prefix, std::string_view year, std::string_view value,
                      std::string_view mark) {
-    return padded(std::string(prefix) + std::string(year) + std::string(value) +
-                      "111111111222222222333" + "4444" + std::string(mark),
-                  80);
+    return testsupport::analysis_record({.prefix = std::string(prefix),
+                                         .year = std::string(year),
+                                         .boy_value = std::string(value),
+                                         .figure_2 = "111111111",
+                                         .figure_3 = "222222222",
+                                         .figure_4 = "333",
+                                         .figure_5 = "4444",
+                                         .filler = std::string(mark)});
 }
 // The record with another beginning-of-year value, every other byte as it was.
 std::string valued(std::string record, std::string_view value) {
@@ -86,11 +91,11 @@ const std::string kYearNotFound = R"(
 
 )";
 
-class AnalysisFlow : public flowtest::UpdateFlow {
+class AnalysisFlow : public updatetest::UpdateFlow {
   protected:
     std::string anals() const { return dir.read("ANALS.DAT"); }
     // Every cell of the picture in the normal attribute.
-    void expect_all_normal(const flowtest::Shot& shot) const {
+    void expect_all_normal(const updatetest::Shot& shot) const {
         for (int row = 1; row <= 25; ++row) {
             EXPECT_EQ(shot.attrs[static_cast<std::size_t>(row - 1)], attrs()) << "row " << row;
         }
@@ -109,7 +114,7 @@ TEST_F(AnalysisFlow, RecordOfTheCurrentYearIsRewrittenAndItsNeighboursStayAsThey
 
     EXPECT_EQ(shot(0).text, kScreen94);
     expect_all_normal(shot(0));
-    EXPECT_TRUE(flowtest::is_update_menu(shot(1))) << shot(1).text;
+    EXPECT_TRUE(updatetest::is_update_menu(shot(1))) << shot(1).text;
     std::string again = kScreen94;
     again.replace(again.find("000150000"), 9, "000002500");
     EXPECT_EQ(shot(2).text, again);
@@ -149,7 +154,7 @@ TEST_F(AnalysisFlow, YearNotInTheFileShowsTheMessageEachTimeAndWritesNothing) {
 
     EXPECT_EQ(shot(0).text, kYearNotFound);
     expect_all_normal(shot(0));
-    EXPECT_TRUE(flowtest::is_update_menu(shot(1))) << shot(1).text;
+    EXPECT_TRUE(updatetest::is_update_menu(shot(1))) << shot(1).text;
     EXPECT_EQ(shot(2).text, kYearNotFound);
     EXPECT_EQ(anals(), stored);
 }
@@ -165,9 +170,9 @@ TEST_F(AnalysisFlow, ReadOnlyFileGivesTheYearNotFoundMessageAndStaysAsItWas) {
     console.shoot();
     console.keys("\r");
     console.shoot();
-    const std::string result = flowtest::as_unprivileged([&] {
+    const std::string result = updatetest::as_unprivileged([&] {
         run("940615");
-        return shot(0).text + (flowtest::is_update_menu(shot(1)) ? "menu" : shot(1).text);
+        return shot(0).text + (updatetest::is_update_menu(shot(1)) ? "menu" : shot(1).text);
     });
     EXPECT_EQ(result, kYearNotFound + "menu");
     EXPECT_EQ(anals(), stored);
@@ -187,17 +192,17 @@ TEST_F(AnalysisFlow, RewriteThatFailsIsShownAndLeavesTheFileAsItWas) {
     console.shoot();  // 1: the failure
     console.keys("\r");
     console.shoot();  // 2: the menu
-    const std::string result = flowtest::as_unprivileged([&] {
+    const std::string result = updatetest::as_unprivileged([&] {
         run("940615");
         return shot(0).text + "\f" + shot(1).text + "\f" +
-               (flowtest::is_update_menu(shot(2)) ? "menu" : shot(2).text);
+               (updatetest::is_update_menu(shot(2)) ? "menu" : shot(2).text);
     });
 
     EXPECT_EQ(result.substr(0, result.find('\f')), kScreen94) << result;
     const std::string failure = result.substr(result.find('\f') + 1);
-    EXPECT_TRUE(flowtest::has(failure, "REWRITE ERROR ON ANALS-FILE - STATUS = 37")) << failure;
-    EXPECT_TRUE(flowtest::has(failure, "ANALS.DAT, record number 000002")) << failure;
-    EXPECT_TRUE(flowtest::has(failure, "\fmenu")) << failure;
+    EXPECT_TRUE(updatetest::has(failure, "REWRITE ERROR ON ANALS-FILE - STATUS = 37")) << failure;
+    EXPECT_TRUE(updatetest::has(failure, "ANALS.DAT, record number 000002")) << failure;
+    EXPECT_TRUE(updatetest::has(failure, "\fmenu")) << failure;
     EXPECT_EQ(anals(), stored);
 }
 
