@@ -376,17 +376,27 @@ FileStatus RecordFile::read_next(std::span<char> record) {
     return done(status::kOk);
 }
 
-FileStatus RecordFile::read(std::uint32_t record_number, std::span<char> record) {
-    if (!is_open() || state_->mode == OpenMode::Output || organization_ != Organization::Relative) {
-        return done(status::kReadNotAllowed);
-    }
-    State& s = *state_;
-    s.have_read = false;
-    off_t at = 0;
-    if (const FileStatus bad = locate_slot(record.size(), record_length_, record_number, at);
-        !bad.ok()) {
+// Refused, or the slot located with the record just read forgotten.
+FileStatus RecordFile::start_slot_operation(bool allowed, FileStatus refused, std::size_t size,
+                                            std::uint32_t record_number, off_t& at) {
+    if (!allowed) return done(refused);
+    state_->have_read = false;
+    if (const FileStatus bad = locate_slot(size, record_length_, record_number, at); !bad.ok()) {
         return done(bad);
     }
+    return status::kOk;
+}
+
+FileStatus RecordFile::read(std::uint32_t record_number, std::span<char> record) {
+    off_t at = 0;
+    const bool allowed =
+        is_open() && state_->mode != OpenMode::Output && organization_ == Organization::Relative;
+    if (const FileStatus bad = start_slot_operation(allowed, status::kReadNotAllowed, record.size(),
+                                                    record_number, at);
+        !bad.ok()) {
+        return bad;
+    }
+    State& s = *state_;
     const std::size_t L = record_length_;
     if (const FileStatus bad = slot_status(s.read_slot(L, at)); !bad.ok()) return done(bad);
     std::copy_n(s.slot.begin(), L, record.begin());
@@ -425,16 +435,15 @@ FileStatus RecordFile::write(std::span<const char> record) {
 }
 
 FileStatus RecordFile::write(std::uint32_t record_number, std::span<const char> record) {
-    if (!is_open() || state_->mode == OpenMode::Input || organization_ != Organization::Relative) {
-        return done(status::kWriteNotAllowed);
+    off_t at = 0;
+    const bool allowed =
+        is_open() && state_->mode != OpenMode::Input && organization_ == Organization::Relative;
+    if (const FileStatus bad = start_slot_operation(allowed, status::kWriteNotAllowed,
+                                                    record.size(), record_number, at);
+        !bad.ok()) {
+        return bad;
     }
     State& s = *state_;
-    s.have_read = false;
-    off_t at = 0;
-    if (const FileStatus bad = locate_slot(record.size(), record_length_, record_number, at);
-        !bad.ok()) {
-        return done(bad);
-    }
     const std::size_t L = record_length_;
     const FileStatus written = s.locked(at, L + 2, [&]() -> FileStatus {
         const Slot slot = s.read_slot(L, at);
@@ -461,17 +470,15 @@ FileStatus RecordFile::rewrite(std::uint32_t record_number, std::span<const char
 FileStatus RecordFile::rewrite_if_unchanged(std::uint32_t record_number,
                                             std::span<const char> expected,
                                             std::span<const char> record) {
-    if (!is_open() || state_->mode != OpenMode::InputOutput ||
-        organization_ != Organization::Relative) {
-        return done(status::kRewriteNotAllowed);
+    off_t at = 0;
+    const bool allowed = is_open() && state_->mode == OpenMode::InputOutput &&
+                         organization_ == Organization::Relative;
+    if (const FileStatus bad = start_slot_operation(allowed, status::kRewriteNotAllowed,
+                                                    record.size(), record_number, at);
+        !bad.ok()) {
+        return bad;
     }
     State& s = *state_;
-    s.have_read = false;
-    off_t at = 0;
-    if (const FileStatus bad = locate_slot(record.size(), record_length_, record_number, at);
-        !bad.ok()) {
-        return done(bad);
-    }
     if (!expected.empty() && expected.size() != record_length_) return done(status::kWrongLength);
     const std::size_t L = record_length_;
     const FileStatus written = s.locked(at, L + 2, [&]() -> FileStatus {

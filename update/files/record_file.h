@@ -116,6 +116,12 @@ class RecordFile {
     FileStatus opened(int fd, OpenMode mode);
     FileStatus replace_line(std::span<const char> expected);
     FileStatus done(FileStatus status, int err = 0);
+    // The start of an operation on one relative slot: `refused` when it is not `allowed` (a file
+    // not open, the wrong mode or organisation), else the record just read is forgotten and the
+    // buffer's size and the record number are checked (44, 24). 00 gives the slot's offset in
+    // `at`; any other status is already the file's status.
+    FileStatus start_slot_operation(bool allowed, FileStatus refused, std::size_t size,
+                                    std::uint32_t record_number, off_t& at);
     std::string path_;
     Organization organization_;
     std::size_t record_length_;
