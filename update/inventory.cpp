@@ -283,17 +283,12 @@ bool look_up_and_update(Program& program, InventoryWork& work) {
     work.INV_SEARCH_KEY = files::key_digits(work.INV_REQ_CAT) +
                           files::key_digits(work.INV_REQ_GRP) +
                           files::key_digits(work.INV_REQ_ELEMENT);
-    const SearchResult result = search_keys(program, MasterFile::Inventory, work.current_key.data(),
-                                            work.IKEY, work.INV_SEARCH_KEY);
-    work.SEARCH_FOUND = result.found ? 'Y' : 'N';
-    if (!result.found) {
-        show_not_on_file(program, work);
-        return true;
-    }
     files::InventoryRecord read;
-    if (!read_master(program, MasterFile::Inventory, result.recno, work.INV_RECNO, read.data())) {
-        return true;
-    }
+    const Lookup lookup =
+        look_up_master(program, MasterFile::Inventory, work.INV_SEARCH_KEY, work.current_key.data(),
+                       work.IKEY, work.SEARCH_FOUND, work.INV_RECNO, read.data());
+    if (lookup == Lookup::NotFound) show_not_on_file(program, work);
+    if (lookup != Lookup::Read) return true;
     work.record = read;
     return show_and_rewrite(program, work, read);
 }

@@ -342,35 +342,32 @@ RequestChoice request_choice(Program& p, char& flag) {
     return RequestChoice::Again;
 }
 
-// The key-file search of the master file's key file; the screen cleared after a 2x read.
-SearchResult search_keys(Program& p, MasterFile master, std::span<char> current_entry,
-                         SearchBounds& bounds, std::string_view key) {
+// The key-file search of the master file's key file (the screen cleared after a 2x read), then
+// the master record found: fatal on 2x, the failure box on any other failure.
+Lookup look_up_master(Program& p, MasterFile master, std::string_view key,
+                      std::span<char> current_entry, SearchBounds& bounds, char& search_found,
+                      std::uint32_t& number, std::span<char> record) {
     const Master& m = master_of(master);
     const KeyRange& keys = p.*m.keys;
     const SearchResult result =
         key_file_search(p.*m.key_file, current_entry, key.size(), bounds,
                         SearchBounds{keys.low, keys.high}, key, &(p.*m.cache));
     if (result.invalid_key_read) p.screen.clear();
-    return result;
-}
-
-// The master record of a key entry: fatal on 2x, the failure box on any other failure.
-bool read_master(Program& p, MasterFile master, std::string_view recno, std::uint32_t& number,
-                 std::span<char> record) {
-    const Master& m = master_of(master);
-    if (!files::parse_recno(recno, number)) {
+    search_found = result.found ? 'Y' : 'N';
+    if (!result.found) return Lookup::NotFound;
+    if (!files::parse_recno(result.recno, number)) {
         // A key entry whose record number is not six digits names no master record.
         show_file_failure(p, "READ", *m.spec, 0, files::status::kBadRecordNumber);
-        return false;
+        return Lookup::NotRead;
     }
     const files::FileStatus status = (p.*m.file).read(number, record);
     if (status.first() == '2') fatal_file_error(p, m.read_error);
     if (status.first() != '0') {
         // Nothing was read: the caller's work record holds another record, never rewritten.
         show_file_failure(p, "READ", *m.spec, number, status);
-        return false;
+        return Lookup::NotRead;
     }
-    return true;
+    return Lookup::Read;
 }
 
 // The whole master record written back if the trio is in place and the record is as read:

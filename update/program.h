@@ -130,19 +130,23 @@ RequestChoice request_choice(Program& program, char& flag);
 // number: VEND.DAT (through VENKEY.DAT) and INVEN.DAT (through INVKEY.DAT).
 enum class MasterFile { Vendor, Inventory };
 
-// Searches the master file's key file for `key` from the start-up key range (the key-file
-// search of key_search.h, `current_entry` and `bounds` being the update's own), and clears the
-// screen when a key record read gave a status beginning with "2".
-SearchResult search_keys(Program& program, MasterFile master, std::span<char> current_entry,
-                         SearchBounds& bounds, std::string_view key);
+// What a lookup of a master record gave.
+enum class Lookup {
+    NotFound,  // the key is not on file: the caller shows its not-on-file box
+    NotRead,   // found, but the record could not be read: the failure box was shown
+    Read,      // found and read into the record
+};
 
-// Reads the master record that a key entry found names, `recno` being the entry's six
-// characters after the key, into `record`; `number` becomes the record number. True when the
-// record was read. A status beginning with "2" is fatal (the program ends); a record number
-// that is not six digits (status 24) or another failure shows the failure box and gives false,
-// `record` then holding nothing to rewrite.
-bool read_master(Program& program, MasterFile master, std::string_view recno, std::uint32_t& number,
-                 std::span<char> record);
+// Looks `key` up in the master file's key file from the start-up key range (the key-file search
+// of key_search.h, `current_entry` and `bounds` being the update's own; the screen cleared when
+// a key record read gave a status beginning with "2"), sets `search_found` to Y or N, and reads
+// the master record found into `record`, `number` becoming its record number. A read status
+// beginning with "2" is fatal (the program ends); a record number in the key entry that is not
+// six digits (status 24) or another failed read shows the failure box, `record` then holding
+// nothing to rewrite.
+Lookup look_up_master(Program& program, MasterFile master, std::string_view key,
+                      std::span<char> current_entry, SearchBounds& bounds, char& search_found,
+                      std::uint32_t& number, std::span<char> record);
 
 // What became of a rewrite of a master record.
 enum class Rewrite {

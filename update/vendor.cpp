@@ -158,17 +158,12 @@ bool show_and_rewrite(Program& program, VendorWork& work, const files::VendorRec
 // Returns false when the user leaves for the UPDATE MENU from the update screen.
 bool look_up_and_update(Program& program, VendorWork& work) {
     work.VEND_SEARCH_KEY = files::key_digits(work.VEND_REQ_NUMBER);
-    const SearchResult result = search_keys(program, MasterFile::Vendor, work.current_key.data(),
-                                            work.VKEY, work.VEND_SEARCH_KEY);
-    work.SEARCH_FOUND = result.found ? 'Y' : 'N';
-    if (!result.found) {
-        show_not_on_file(program, work);
-        return true;
-    }
     files::VendorRecord read;
-    if (!read_master(program, MasterFile::Vendor, result.recno, work.VEND_RECNO, read.data())) {
-        return true;
-    }
+    const Lookup lookup =
+        look_up_master(program, MasterFile::Vendor, work.VEND_SEARCH_KEY, work.current_key.data(),
+                       work.VKEY, work.SEARCH_FOUND, work.VEND_RECNO, read.data());
+    if (lookup == Lookup::NotFound) show_not_on_file(program, work);
+    if (lookup != Lookup::Read) return true;
     work.record = read;
     return show_and_rewrite(program, work, read);
 }
