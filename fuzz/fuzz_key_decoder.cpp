@@ -4,7 +4,8 @@
 // codes however the reads are split, plain text one code per byte), and as a recipe for a
 // stream of tokens (typed text, UTF-8 characters, complete CSI, SS3, string and mouse
 // sequences, Alt keys), which must give each token's own codes in order, a sequence at most
-// one key.
+// one key. Read as the terminal reads (as many bytes as the decoder wants), the codes are the
+// same, and no read takes a byte of the next token.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -19,19 +20,49 @@ namespace {
 
 using Codes = std::vector<int>;
 
+// Takes every code the decoder has ready into `codes`.
+void drain(pc::KeyDecoder& decoder, bool more_may_come, Codes& codes) {
+    for (int c; (c = decoder.next(more_may_come)) >= 0;) codes.push_back(c);
+}
+
 // Decodes `bytes` fed in pieces whose lengths come from `splits`.
 Codes decode(std::string_view bytes, std::string_view splits) {
     pc::KeyDecoder decoder;
     Codes codes;
+    codes.reserve(bytes.size() + 2);
     std::size_t pos = 0, s = 0;
     while (pos < bytes.size()) {
         std::size_t n = s < splits.size() ? 1 + static_cast<unsigned char>(splits[s++]) % 8 : 1;
         if (n > bytes.size() - pos) n = bytes.size() - pos;
         decoder.feed(bytes.substr(pos, n));
         pos += n;
-        for (int c; (c = decoder.next(true)) >= 0;) codes.push_back(c);
+        drain(decoder, true, codes);
     }
-    for (int c; (c = decoder.next(false)) >= 0;) codes.push_back(c);
+    drain(decoder, false, codes);
+    return codes;
+}
+
+// Decodes `bytes` read as the terminal reads them (platform/terminal.cpp): wanted() bytes at a
+// time, one when that is 4 or more. Where `ends` gives the end of each token of the bytes, no
+// read may take bytes past the end of the token it starts in: keys typed ahead stay with the
+// terminal for the next program.
+Codes read_as_terminal(std::string_view bytes, const std::vector<std::size_t>& ends = {}) {
+    pc::KeyDecoder decoder;
+    Codes codes;
+    codes.reserve(bytes.size() + 2);
+    std::size_t token = 0;
+    for (std::size_t pos = 0; pos < bytes.size();) {
+        const std::size_t wanted = decoder.wanted();
+        if (wanted == 0) std::abort();  // a read of nothing: the terminal would seem to end
+        const std::size_t n = std::min(wanted < 4 ? wanted : 1, bytes.size() - pos);
+        while (token < ends.size() && ends[token] <= pos) ++token;
+        if (token < ends.size() && pos + n > ends[token]) std::abort();
+        decoder.feed(bytes.substr(pos, n));
+        pos += n;
+        drain(decoder, true, codes);
+    }
+    drain(decoder, false, codes);
+    if (decoder.pending()) std::abort();  // settled once no byte comes
     return codes;
 }
 
@@ -173,6 +204,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The bytes as they are.
     const Codes whole = decode(bytes, {});
     if (decode(bytes, splits) != whole) std::abort();
+    if (read_as_terminal(bytes) != whole) std::abort();
     if (!well_formed(whole)) std::abort();
     // Typing without Esc or UTF-8 (a paste of plain text): one code per byte, none lost,
     // none doubled, in order.
@@ -184,6 +216,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The bytes as a recipe: the stream gives each token's codes, whatever surrounds it.
     Recipe recipe{bytes};
     std::string stream;
+    std::vector<std::size_t> ends;  // where each token ends in the stream
     Codes want;
     for (int tokens = 0; !recipe.done() && tokens < 64; ++tokens) {
         const Token token = next_token(recipe);
@@ -201,9 +234,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 break;
         }
         stream += token.bytes;
+        ends.push_back(stream.size());
         want.insert(want.end(), alone.begin(), alone.end());
     }
     if (decode(stream, {}) != want) std::abort();
     if (decode(stream, splits) != want) std::abort();
+    if (read_as_terminal(stream, ends) != want) std::abort();
     return 0;
 }

@@ -5,7 +5,8 @@
 // knows only the sequences the renderer may send and erases as xterm does: no control byte from
 // a cell may reach it, nothing outside the screen is erased but by a real clear, and after each
 // render the model shows exactly the display's glyphs, in its colours on a colour terminal,
-// with the cursor where the display has it.
+// with the cursor where the display has it. A render with nothing changed since the last one
+// sends nothing.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -14,6 +15,14 @@
 #include "platform/display.h"
 #include "platform/renderer.h"
 #include "tests/reliability/model_terminal.h"
+
+// The most renders of one input, the last one at its end included: the input ends at the
+// eighth. A render and its check cost about 90 us (the renderer and the model each go over
+// all 2,000 cells), every other operation next to nothing, so this bounds what a run costs;
+// the renderer's state across renders (what the terminal shows, cursor, colours, rendition,
+// whether its contents are known) changes within a few frames: the fault this target found
+// needed two.
+constexpr int kMaxFrames = 8;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 2) return 0;
@@ -27,10 +36,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     testsupport::ModelTerminal terminal(background_erase, larger ? 30 : pc::kRows,
                                         larger ? 90 : pc::kCols);
     std::string out;
-    // Render, play the bytes on the model, compare.
+    // Whether the display or what the renderer knows of the terminal changed since the last
+    // render.
+    bool changed = true;
+    // Render, play the bytes on the model, compare. A render with nothing changed since the
+    // last one sends nothing, and the model is then as it was compared last time.
     const auto render = [&] {
         out.clear();
         renderer.render(display, colour, out);
+        if (!changed) {
+            if (!out.empty()) std::abort();
+            return;
+        }
+        changed = false;
         if (!terminal.play(out)) std::abort();
         if (!terminal.differs_from(display, colour && display.mode() != 7).empty()) std::abort();
     };
@@ -38,11 +56,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // operations 0xFF (render), 0xFE (terminal state unknown), 0xFD (clear), 0xFC (cursor)
     // and 0xFB (video mode) do what they say.
     unsigned cursor = 0;
+    int renders = 0;
     for (std::size_t pos = 1; pos + 1 < size; pos += 2) {
         const std::uint8_t op = data[pos], value = data[pos + 1];
         if (op == 0xFF) {
+            if (++renders == kMaxFrames) break;
             render();
-        } else if (op == 0xFE) {
+            continue;
+        }
+        changed = true;
+        if (op == 0xFE) {
             renderer.mark_unknown();
             terminal.contents_unknown();
         } else if (op == 0xFD) {

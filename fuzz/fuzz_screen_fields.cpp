@@ -1,13 +1,18 @@
-// Fuzz target: the screen field handler on arbitrary key sequences. Whatever is typed, every
-// field keeps its width and the cursor stays on the screen; when ENTER ends the entry, a
-// numeric field typed into holds digits only, a field not typed into holds what it showed,
-// every field shows what it holds and the literals are untouched.
+// Fuzz target: the screen field handler on arbitrary starting field contents and key
+// sequences. Whatever is typed, every field keeps its width, the cursor stays on the screen,
+// the literals are untouched and nothing is drawn outside the fields and literals (the screen
+// was cleared: a field at the right edge draws nothing on the next row); when ENTER ends the
+// entry, a numeric field typed into holds digits only, a field not typed into holds what it
+// showed, and every field shows what it holds.
+//
+// The input: the fields' starting contents (28 bytes, field by field), then key codes (a 0
+// followed by the second code of an extended key).
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
+#include "platform/console.h"
 #include "platform/display.h"
-#include "platform/memory_console.h"
 #include "update/screen/screen.h"
 
 namespace {
@@ -23,6 +28,27 @@ constexpr screen::Item kLayout[] = {
 };
 constexpr int kFields = 5;
 
+// The console of this target: keys are the input's bytes, and nothing is rendered (the
+// renderer has a target of its own, fuzz_renderer, which renders any cells there are), so a
+// key costs what the field handler does with it.
+class KeyConsole : public pc::Console {
+  public:
+    KeyConsole(pc::TextDisplay& display, const std::uint8_t* keys, std::size_t count)
+        : Console(display), keys_(keys), count_(count) {}
+    int read_key() override { return at_ < count_ ? keys_[at_++] : pc::key::kEndOfInput; }
+    void discard_input() override { at_ = count_; }
+    void flush() override {}
+    void release() override {}
+    void reclaim() override {}
+    void mark_unknown() override {}
+    bool colour() const override { return true; }
+
+  private:
+    const std::uint8_t* keys_;
+    std::size_t count_;
+    std::size_t at_ = 0;
+};
+
 // Aborts unless the cells from (row, col) (from 1) hold `bytes` in `attr`, cut at the edge.
 void expect_cells(const pc::TextDisplay& display, int row, int col, const std::string& bytes,
                   std::uint8_t attr) {
@@ -33,12 +59,27 @@ void expect_cells(const pc::TextDisplay& display, int row, int col, const std::s
     }
 }
 
+// Aborts unless every cell outside the layout's literals and fields is a blank in the normal
+// attribute.
+void expect_blank_elsewhere(const pc::TextDisplay& display) {
+    bool used[pc::kRows][pc::kCols] = {};
+    for (const screen::Item& item : kLayout) {
+        const int width = item.is_field ? item.width : screen::glyph_count(item.text);
+        for (int col = item.col; col < item.col + width && col <= pc::kCols; ++col)
+            used[item.row - 1][col - 1] = true;
+    }
+    for (int row = 0; row < pc::kRows; ++row) {
+        for (int col = 0; col < pc::kCols; ++col) {
+            if (!used[row][col] && display.at(row, col) != pc::make_cell(' ', screen::kNormal))
+                std::abort();
+        }
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     pc::TextDisplay display;
-    pc::MemoryConsole console(display);
-    screen::Screen scr(console);
     screen::Value values[kFields];
     std::string shown[kFields];
     std::size_t pos = 0;
@@ -49,11 +90,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (int j = 0; j < item.width && pos < size; ++j) text[j] = static_cast<char>(data[pos++]);
         shown[item.field] = text;
     }
-    for (; pos < size; ++pos) {
-        const int code = data[pos];
-        console.key(code);
-        if (code == 0 && pos + 1 < size) console.key(data[++pos]);
-    }
+    KeyConsole console(display, data + pos, size - pos);
+    screen::Screen scr(console);
     bool ended_by_enter = true;
     try {
         scr.show(kLayout, values);
@@ -67,21 +105,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (display.cursor_row() < 0 || display.cursor_row() >= pc::kRows || display.cursor_col() < 0 ||
         display.cursor_col() >= pc::kCols)
         std::abort();
-    if (!ended_by_enter) return 0;
     for (const screen::Item& item : kLayout) {
         if (!item.is_field) {
             expect_cells(display, item.row, item.col, screen::to_cp437(item.text),
                          item.highlight ? screen::kHighlight : screen::kNormal);
-            continue;
         }
-        const screen::Value& value = values[item.field];
-        if (!value.typed && value.text != shown[item.field]) std::abort();
-        if (value.typed && item.kind == screen::FieldKind::Numeric) {
-            for (char c : value.text) {
-                if (c < '0' || c > '9') std::abort();
+    }
+    expect_blank_elsewhere(display);
+    if (ended_by_enter) {
+        for (const screen::Item& item : kLayout) {
+            if (!item.is_field) continue;
+            const screen::Value& value = values[item.field];
+            if (!value.typed && value.text != shown[item.field]) std::abort();
+            if (value.typed && item.kind == screen::FieldKind::Numeric) {
+                for (char c : value.text) {
+                    if (c < '0' || c > '9') std::abort();
+                }
             }
+            expect_cells(display, item.row, item.col, value.text, screen::kNormal);
         }
-        expect_cells(display, item.row, item.col, value.text, screen::kNormal);
     }
     return 0;
 }
