@@ -211,30 +211,30 @@ bool read_parameters(Program& program, ParameterWork& work) {
 // with the file and its status, and the old file stays as it was.
 void save_parameters(Program& program, const ParameterWork& work) {
     program.POSPAR_FILE.close();
-    const files::FileSpec& spec = files::POSPAR_DAT;
+    const files::FileSpec& file_spec = files::POSPAR_DAT;
     for (const files::ParameterRecord& held : work.held) {
         if (files::line_record_refused(held.data())) {
-            show_file_failure(program, "SAVE", spec, 0, files::status::kRecordRefused);
+            show_file_failure(program, "SAVE", file_spec, 0, files::status::kRecordRefused);
             return;
         }
     }
     files::Replacement replacement;
     const files::FileStatus begun =
         replacement.begin(program.POSPAR_FILE.path(), files::LockWait::Retry);
-    if (show_not_written(program, spec, 0, begun)) return;
+    if (show_not_written(program, file_spec, 0, begun)) return;
     if (!begun.ok()) {
-        show_file_failure(program, "SAVE", spec, 0, begun);
+        show_file_failure(program, "SAVE", file_spec, 0, begun);
         return;
     }
     // The file as it is now, read as the update read it.
-    files::RecordFile now = files::make_record_file(spec, program.POSPAR_FILE.path());
+    files::RecordFile now = files::make_record_file(file_spec, program.POSPAR_FILE.path());
     if (replacement.had_file()) now.open_descriptor(replacement.current_descriptor());
     std::uint64_t digest = 0;
     const files::FileStatus end =
         read_parameter_records(now, digest, [](const files::ParameterRecord&) {});
     if (digest != work.read_digest || end != work.read_end) {
         replacement.abort();
-        show_not_written(program, spec, 0, files::status::kRecordChanged);
+        show_not_written(program, file_spec, 0, files::status::kRecordChanged);
         return;
     }
     constexpr std::string_view kLineEnd = "\r\n";
@@ -243,7 +243,7 @@ void save_parameters(Program& program, const ParameterWork& work) {
         replacement.append(kLineEnd);
     }
     const files::FileStatus status = replacement.commit();
-    if (!status.ok()) show_file_failure(program, "SAVE", spec, 0, status);
+    if (!status.ok()) show_file_failure(program, "SAVE", file_spec, 0, status);
 }
 
 // The two date fields of quarter q (0..3) and the record type that holds them.

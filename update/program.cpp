@@ -95,7 +95,7 @@ std::string box_line(std::string text) {
 // the start-up key range read from it, what the lookups keep of the key file, and its two
 // fatal errors ----
 struct Master {
-    const files::FileSpec* spec;
+    const files::FileSpec* file_spec;
     files::RecordFile Program::*file;
     files::RecordFile Program::*key_file;
     files::RecordFile Program::*control_file;
@@ -357,14 +357,14 @@ Lookup look_up_master(Program& p, MasterFile master, std::string_view key,
     if (!result.found) return Lookup::NotFound;
     if (!files::parse_recno(result.recno, number)) {
         // A key entry whose record number is not six digits names no master record.
-        show_file_failure(p, "READ", *m.spec, 0, files::status::kBadRecordNumber);
+        show_file_failure(p, "READ", *m.file_spec, 0, files::status::kBadRecordNumber);
         return Lookup::NotRead;
     }
     const files::FileStatus status = (p.*m.file).read(number, record);
     if (status.first() == '2') fatal_file_error(p, m.read_error);
     if (status.first() != '0') {
         // Nothing was read: the caller's work record holds another record, never rewritten.
-        show_file_failure(p, "READ", *m.spec, number, status);
+        show_file_failure(p, "READ", *m.file_spec, number, status);
         return Lookup::NotRead;
     }
     return Lookup::Read;
@@ -386,8 +386,8 @@ Rewrite rewrite_master(Program& p, MasterFile master, std::uint32_t number,
         return Rewrite::FilesReplaced;
     }
     if (status.first() == '2') fatal_file_error(p, m.rewrite_error);
-    if (show_not_written(p, *m.spec, number, status)) return Rewrite::NotWritten;
-    if (status.first() != '0') show_file_failure(p, "REWRITE", *m.spec, number, status);
+    if (show_not_written(p, *m.file_spec, number, status)) return Rewrite::NotWritten;
+    if (status.first() != '0') show_file_failure(p, "REWRITE", *m.file_spec, number, status);
     return Rewrite::Done;
 }
 
