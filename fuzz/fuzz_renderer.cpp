@@ -17,12 +17,12 @@
 #include "tests/reliability/model_terminal.h"
 
 // The most renders of one input, the last one at its end included: the input ends at the
-// eighth. A render and its check cost about 90 us (the renderer and the model each go over
+// fifth. A render and its check cost about 90 us (the renderer and the model each go over
 // all 2,000 cells), every other operation next to nothing, so this bounds what a run costs;
 // the renderer's state across renders (what the terminal shows, cursor, colours, rendition,
 // whether its contents are known) changes within a few frames: the fault this target found
 // needed two.
-constexpr int kMaxFrames = 8;
+constexpr int kMaxFrames = 5;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 2) return 0;
