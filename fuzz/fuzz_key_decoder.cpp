@@ -113,6 +113,17 @@ struct Token {
     std::string bytes;
 };
 
+// The value of the first parameter of the CSI sequence `s` (its digits before the first ';'
+// or ':'), or -1 when it has none or holds anything else.
+int first_parameter(std::string_view s) {
+    int value = -1;
+    for (std::size_t i = 2; i < s.size() && s[i] != ';' && s[i] != ':'; ++i) {
+        if (s[i] < '0' || s[i] > '9') return -1;
+        value = std::min((value < 0 ? 0 : value) * 10 + (s[i] - '0'), 1000);
+    }
+    return value;
+}
+
 // One token of the stream.
 Token next_token(Recipe& r) {
     const char esc = '\x1b';
@@ -144,7 +155,10 @@ Token next_token(Recipe& r) {
             if (s == "\x1b[M") {                                          // X10 mouse
                 for (int i = 0; i < 3; ++i) s += static_cast<char>(r.take());
             }
-            const bool character = final_byte == 'u' || s.rfind("\x1b[27;", 0) == 0;
+            // CSI u, and xterm's modifyOtherKeys (a first parameter of 27, read as every
+            // parameter is: leading zeros count for nothing, sub-parameters after ':' are not
+            // looked at), stand for a character.
+            const bool character = final_byte == 'u' || first_parameter(s) == 27;
             return {character ? Kind::CharacterSequence : Kind::Sequence, s};
         }
         case 4: {  // rxvt's ESC [ number $

@@ -246,6 +246,10 @@ const Case kCases[] = {
     {"csi_u_ctrl_bracket", "\x1b[91;5u", {27}},
     {"modify_other_keys_ctrl_a", "\x1b[27;5;97~", {1}},
     {"modify_other_keys_alt_x", "\x1b[27;3;120~", ext(0x2D)},
+    // Its parameters read as every sequence's: sub-parameters after ':' not looked at, an
+    // empty field as absent, leading zeros for nothing.
+    {"modify_other_keys_with_subparameters", "\x1b[27:;;42~", {'*'}},
+    {"modify_other_keys_leading_zero", "\x1b[027;5;97~", {1}},
     // Sequences that are no key, and keys the PC does not have: read to the end and dropped.
     {"unknown_csi", "\x1b[99~", kNone},
     {"unknown_ss3", "\x1bOz", kNone},
