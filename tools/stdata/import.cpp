@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "tools/stdata/check.h"
+#include "tools/stdata/held_records.h"
 #include "tools/stdata/messages.h"
 #include "tools/stdata/new_file.h"
 #include "tools/stdata/parse.h"
@@ -147,9 +148,10 @@ int import_files(const std::vector<ImportFile>& import, const ImportOptions& opt
             err << problem << '\n';
             return kExitFailure;
         }
-        const ParseResult r =
-            parse_csv(file.file_spec(), csv.source(), options.encoding, file,
-                      [&](const std::string& e) { err << file.path() << ": " << e << '\n'; });
+        HeldFile held(file.file_spec(), file.current_descriptor());
+        const ParseResult r = parse_csv(
+            file.file_spec(), csv.source(), options.encoding, file,
+            [&](const std::string& e) { err << file.path() << ": " << e << '\n'; }, &held);
         if (r.read_failed) {
             err << csv.name() << ": cannot read: " << system_words(r.read_errno)
                 << "; nothing written\n";
