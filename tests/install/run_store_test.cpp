@@ -1,6 +1,7 @@
 // ./run-store as a new administrator meets it, in a copy of the source tree: it builds its
 // folder build-store/ and starts the menu in the sample store, and `cmake --install` of that
-// folder then installs the suite: the same files as the package, the programs stripped.
+// folder then installs the suite: the same files as the package, the programs stripped. On a
+// machine without the terminal database's header, configuring names the package to install.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -43,6 +44,24 @@ TEST(RunStore, StartsTheMenuAndItsBuildFolderInstallsTheSuite) {
     ASSERT_EQ(installed.result().status, 0) << installed.result().output;
     EXPECT_EQ(installtest::files_below(installed.root()), installtest::expected_files());
     EXPECT_EQ(installtest::unstripped_programs(installed.bin()), "");
+}
+
+// On a machine without term.h (libncurses-dev not installed) configuring stops and names the
+// package to install. The header is hidden here by searching for headers only below a folder
+// that does not exist.
+TEST(RunStore, ConfiguringWithoutTermHNamesThePackageToInstall) {
+    testsupport::TempDir build;
+    const auto configured =
+        installtest::run(testsupport::sh_quote(CMAKE_COMMAND_PATH) + " -S " +
+                         testsupport::sh_quote(ZORVA_SOURCE_DIR) + " -B " +
+                         testsupport::sh_quote(build.path().string()) +
+                         " -DZORVA_TESTS=OFF -DZORVA_BENCH=OFF -DCMAKE_FIND_ROOT_PATH=" +
+                         testsupport::sh_quote((build / "nothing").string()) +
+                         " -DCMAKE_FIND_ROOT_PATH_MODE_INCLUDE=ONLY");
+    EXPECT_NE(configured.status, 0) << configured.output;
+    EXPECT_NE(configured.output.find("term.h (Debian: apt-get install libncurses-dev)"),
+              std::string::npos)
+        << configured.output;
 }
 
 }  // namespace
