@@ -35,7 +35,7 @@ std::optional<DecimalProblem> read_decimal(std::string_view text, const files::F
     const std::size_t point = text.find('.');
     std::string_view whole = text.substr(0, point);
     const std::string_view fraction =
-        point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
+        text.substr(point == std::string_view::npos ? text.size() : point + 1);
     if ((whole.empty() && fraction.empty()) || !all_digits_at(whole.data(), whole.size()) ||
         !all_digits_at(fraction.data(), fraction.size())) {
         return DecimalProblem::NotANumber;
