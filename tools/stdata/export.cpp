@@ -77,9 +77,11 @@ class TableWriter {
             end = std::to_chars(line, line + 10, number).ptr;
             fill_spaces(end, static_cast<std::size_t>(line + plan.cells[0].column - end));
         }
-        if (printable_ascii(std::string_view(record.data(), record.size()))) {
-            // A record of printable ASCII, the common case, tested once: each field copied to
-            // its column with its padding, the line ending after the last that is not spaces.
+        // The record tested once, up to its first byte that is not printable ASCII.
+        const std::size_t plain = printable_run(record.data(), record.size());
+        if (plain == record.size()) {
+            // A record of printable ASCII, the common case: each field copied to its column
+            // with its padding, the line ending after the last that is not spaces.
             for (const Cell& c : plan.cells) {
                 copy_words(line + c.column, record.data() + c.offset, c.width);
                 fill_spaces(line + c.column + c.width, c.next - c.column - c.width);
@@ -93,12 +95,19 @@ class TableWriter {
                 }
             }
         } else {
-            // Field by field: one of printable ASCII stays as copied, any other is written again
-            // as glyphs; each without its trailing spaces, its padding after them.
+            // Field by field: one of printable ASCII (known to be before the first byte that is
+            // not, else found as it is copied) stays as copied, any other is written again as
+            // glyphs; each without its trailing spaces, its padding after them.
             char* at = line + plan.cells[0].column;
             for (const Cell& c : plan.cells) {
                 const char* const from = record.data() + c.offset;
-                const FieldCopy copy = copy_field<false>(at, from, c.width, true);
+                FieldCopy copy{0, true, false};
+                if (c.offset + c.width <= plain) {
+                    copy_words(at, from, c.width);
+                    copy.trimmed = without_trailing_spaces(from, c.width);
+                } else {
+                    copy = copy_field<false>(at, from, c.width, true);
+                }
                 char* const field_end = copy.printable
                                             ? at + copy.trimmed
                                             : put_field(at, std::string_view(from, copy.trimmed));
@@ -193,9 +202,9 @@ class CsvWriter {
     void put(std::uint32_t number, std::span<const char> record) {
         const Plan& plan = plan_of(plans_, files::record_fields(spec_, record));
         char* at = out_.room(room_);
-        // A record of printable ASCII without a comma or a quote, the common case, tested once:
-        // every value as it is.
-        const bool plain = plain_csv_bytes(record.data(), record.size());
+        // The record tested once, up to its first byte that is not printable ASCII, a comma or
+        // a quote: the values before it (all, in the common case) are as they are.
+        const std::size_t plain = plain_csv_run(record.data(), record.size());
         for (std::size_t i = 0; i < plan.columns.size(); ++i) {
             if (i > 0) *at++ = ',';
             const Column& c = plan.columns[i];
@@ -214,7 +223,7 @@ class CsvWriter {
                     // Else copied and looked at once: printable ASCII without a comma or a quote
                     // is the value as it is; glyphs without them need no quotes; any other
                     // value is written again, quoted as it must be.
-                    if (plain) {
+                    if (c.offset + c.width <= plain) {
                         const std::size_t n = c.kind == Kind::Trimmed
                                                   ? without_trailing_spaces(from, c.width)
                                                   : c.width;

@@ -79,6 +79,17 @@ inline std::size_t printable_prefix(std::uint64_t w) {
     return mask == 0 ? 8 : static_cast<std::size_t>(std::countr_zero(mask)) / 8;
 }
 
+// How many of the `n` bytes at `p`, from the first, are printable ASCII; eight at a time.
+inline std::size_t printable_run(const char* p, std::size_t n) {
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const std::size_t k = printable_prefix(word_at(p + i));
+        if (k < 8) return i + k;
+    }
+    while (i < n && static_cast<unsigned char>(p[i]) - 0x20u < 0x5Fu) ++i;
+    return i;
+}
+
 // True when every byte of the text is printable ASCII.
 inline bool printable_ascii(std::string_view text) {
     std::size_t i = 0;
@@ -139,21 +150,21 @@ inline std::uint64_t bytes_equal_first(std::uint64_t w, unsigned char c) {
     return (x - 0x0101010101010101) & ~x & 0x8080808080808080;
 }
 
-// True when none of the `n` bytes at `p` asks a CSV value to be written otherwise than as it
-// is: each is printable ASCII, none a comma or a quote. Eight at a time.
-inline bool plain_csv_bytes(const char* p, std::size_t n) {
+// How many of the `n` bytes at `p`, from the first, are such that a CSV value of them is
+// written as it is: printable ASCII, no comma and no quote. Eight at a time.
+inline std::size_t plain_csv_run(const char* p, std::size_t n) {
     std::size_t i = 0;
     for (; i + 8 <= n; i += 8) {
         const std::uint64_t w = word_at(p + i);
-        if ((not_printable_mask(w) | bytes_equal_first(w, ',') | bytes_equal_first(w, '"')) != 0) {
-            return false;
-        }
+        const std::uint64_t stop =
+            not_printable_mask(w) | bytes_equal(w, ',') | bytes_equal(w, '"');
+        if (stop != 0) return i + static_cast<std::size_t>(std::countr_zero(stop)) / 8;
     }
     for (; i < n; ++i) {
         const auto b = static_cast<unsigned char>(p[i]);
-        if (b - 0x20u >= 0x5Fu || b == ',' || b == '"') return false;
+        if (b - 0x20u >= 0x5Fu || b == ',' || b == '"') return i;
     }
-    return true;
+    return n;
 }
 
 // What copy_field found in the bytes it copied.
