@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <memory>
 #include <ostream>
 #include <span>
 #include <vector>
@@ -287,15 +288,19 @@ void report_unreadable(std::ostream& err, const std::string& path, std::uint32_t
         << st.str() << ")" << (stops ? "; the export stops here\n" : "; left out\n");
 }
 
-// The slots of a relative file read a few thousand at a time, each record handed on where it
-// lies in the buffer; an empty slot is passed over, a damaged one reported and left out, a
+// The slots of a relative file read 128 KiB at a time, each record handed on where it lies in
+// the buffer; an empty slot is passed over, a damaged one reported and left out, a
 // failed read ends the export. False when a slot was not exported.
 template <class Writer>
 bool export_slots(files::RecordFile& file, const files::FileSpec& file_spec,
                   const std::string& path, Writer& writer, std::ostream& err) {
-    constexpr std::uint32_t kSlotsARead = 2048;
     const std::size_t L = file_spec.record_length;
     const std::size_t slot = L + 2;
+    // 128 KiB of slots a read, or as many as the file holds.
+    files::FileStamp stamp;
+    const std::size_t size = file.stamp(stamp) ? static_cast<std::size_t>(stamp.size) : 0;
+    const auto kSlotsARead = static_cast<std::uint32_t>(
+        std::max<std::size_t>(1, std::min(std::size_t{128} << 10, size + slot) / slot));
     std::vector<char> buffer(kSlotsARead * slot + kRecordSlack, ' ');
     bool good = true;
     std::uint32_t last = 0;  // the last slot that held a record or was damaged

@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <iostream>
 
@@ -14,7 +15,10 @@ constexpr std::size_t kSlack = 16;  // past the room asked for, for writes a wor
 
 }  // namespace
 
-Output::Output(std::ostream& out) : stream_(out), buffer_(kSize + kSlack) {
+Output::Output(std::ostream& out)
+    : stream_(out),
+      buffer_(new char[kWriteSize + 4096 + kSlack]),
+      size_(kWriteSize + 4096 + kSlack) {
     if (&out == &std::cout) {
         // What the stream may hold goes first, then every byte by the descriptor.
         std::cout.flush();
@@ -23,15 +27,19 @@ Output::Output(std::ostream& out) : stream_(out), buffer_(kSize + kSlack) {
 }
 
 char* Output::room(std::size_t bytes) {
-    if (buffer_.size() - kSlack - used_ < bytes) {
-        write_out();
-        if (buffer_.size() - kSlack < bytes) buffer_.resize(bytes + kSlack);
+    if (used_ >= kWriteSize) write_out();
+    // A line longer than the room after 64 KiB (none of the store's is) grows the buffer.
+    if (size_ - kSlack - used_ < bytes) {
+        std::unique_ptr<char[]> larger(new char[used_ + bytes + kSlack]);
+        std::copy_n(buffer_.get(), used_, larger.get());
+        buffer_ = std::move(larger);
+        size_ = used_ + bytes + kSlack;
     }
-    return buffer_.data() + used_;
+    return buffer_.get() + used_;
 }
 
 bool Output::write_out() {
-    const char* p = buffer_.data();
+    const char* p = buffer_.get();
     std::size_t left = used_;
     used_ = 0;
     if (failed_) return false;  // the rest of an output that failed is dropped
