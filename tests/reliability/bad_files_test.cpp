@@ -36,10 +36,11 @@ std::vector<Change> changes() {
     return {
         {"ParameterSave", "POSPAR.DAT", reliability::kParameterSave,
          "SAVE ERROR ON POSPAR-FILE - STATUS = 37", "SAVE ERROR ON POSPAR-FILE - STATUS = 37"},
+        // A master file refused to the user is named with the reason before any lookup.
         {"VendorRewrite", "VEND.DAT", "V\r\t00000003\r\t\tNEW NAME\r",
-         "READ ERROR ON VENDOR-FILE - STATUS = 47", "READ ERROR ON VENDOR-FILE - STATUS = 47"},
+         "VEND.DAT: no permission (status 37).", "READ ERROR ON VENDOR-FILE - STATUS = 47"},
         {"InventoryRewrite", "INVEN.DAT", "I\r\t0001\t0002\t00000003\r\t\t\t\t\tNEW DESC\r",
-         "READ ERROR ON INVEN-FILE - STATUS = 47", "READ ERROR ON INVEN-FILE - STATUS = 47"},
+         "INVEN.DAT: no permission (status 37).", "READ ERROR ON INVEN-FILE - STATUS = 47"},
         // A staff or analysis file that does not open is searched in vain; a directory is no
         // file at all.
         {"StaffRewrite", "STAFF.DAT", "S\r\t003\r\tNEWFIRST\r", "Personal ID 003 not found.",

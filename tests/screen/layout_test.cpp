@@ -145,8 +145,8 @@ TEST_F(ScreenTest, EnterWaitTakesOneCharacterAtTheCursorUntilEnter) {
     };
     scr.display(message, {});
     console.type("xy");
-    console.ext(pc::key::kF1);
-    console.type("\rnext");
+    console.ext(pc::key::kF1);  // the help window, closed by the key after it
+    console.type("q\rnext");
     scr.enter_wait();
     EXPECT_EQ(console.keys_left(), 4u);
     // The entry sat right after the text: what was typed last is shown there.
