@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/child.h"
+#include "tests/support/update_run.h"
 #include "tests/update/update_test.h"
 
 namespace {
@@ -296,5 +298,59 @@ TEST_F(FindByName, EscOnTheInventoryScreensListKeepsTheName) {
     EXPECT_EQ(cells_at(10, 42, 15), "BLUE WIDGET 12M");
     EXPECT_EQ(testsupport::directory_bytes(dir.path()), before);
 }
+
+// A key or master file the user may not open: every lookup, by number or by name, names the
+// file and the reason instead of saying "not on file". As root the case drops to an
+// unprivileged user, for whom the other files of the store are their own.
+struct RefusedCase {
+    const char* name;
+    std::vector<std::string> files;  // made unreadable (mode 000), or read-only (0444) for all
+    mode_t mode;
+    std::string keys;     // from the UPDATE MENU
+    const char* message;  // in the message box
+};
+
+void PrintTo(const RefusedCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class RefusedFile : public FindByName, public ::testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(RefusedFile, IsNamedWithTheReason) {
+    const RefusedCase& c = GetParam();
+    ::chmod(dir.path().c_str(), 0777);
+    for (const std::string& name : testsupport::directory_names(dir.path())) {
+        if (testsupport::running_as_root()) {
+            ASSERT_EQ(::chown((dir / name).c_str(), 65534, 65534), 0);
+        }
+    }
+    for (const std::string& name : c.files) ASSERT_EQ(::chmod((dir / name).c_str(), c.mode), 0);
+    const testsupport::ChildResult result = testsupport::in_child(
+        [&] {
+            pc::TextDisplay display;
+            testsupport::ScriptConsole screens(display);
+            screens.keep_screens();
+            screens.type(c.keys);
+            testsupport::run_update(screens);
+            return screens.all_screens();
+        },
+        testsupport::ChildSetup{.unprivileged = true});
+    ASSERT_EQ(result.exit_code, 0) << "signal " << result.signal;
+    EXPECT_NE(result.report.find(" CANNOT BE OPENED"), std::string::npos) << result.report;
+    EXPECT_NE(result.report.find(c.message), std::string::npos) << result.report;
+    EXPECT_EQ(result.report.find("not on file"), std::string::npos) << result.report;
+    for (const std::string& name : c.files) ::chmod((dir / name).c_str(), 0644);
+    EXPECT_EQ(testsupport::directory_bytes(dir.path()), before);
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Table, RefusedFile, ::testing::Values(
+    RefusedCase{"VendorKeysByNumber", {"VENKEY.DAT"}, 0, "V\r\t1040\r", "VENKEY.DAT: no permission (status 37)."},
+    RefusedCase{"VendorKeysByName", {"VENKEY.DAT"}, 0, "V\r\tNORTH\r", "VENKEY.DAT: no permission (status 37)."},
+    RefusedCase{"VendorsByNumber", {"VEND.DAT"}, 0, "V\r\t1040\r", "VEND.DAT: no permission (status 37)."},
+    RefusedCase{"ItemKeysByNumber", {"INVKEY.DAT"}, 0, "I\r\t1\t2\t3\r", "INVKEY.DAT: no permission (status 37)."},
+    RefusedCase{"ItemsByDescription", {"INVEN.DAT"}, 0, "I\r\t\t\tWIDGET\r", "INVEN.DAT: no permission (status 37)."},
+    RefusedCase{"ReadOnlyStore", {"VEND.DAT", "VENKEY.DAT", "VCTRL.DAT"}, 0444, "V\r\t1040\r", "VENKEY.DAT: no permission (status 37)."}));
+// clang-format on
 
 }  // namespace

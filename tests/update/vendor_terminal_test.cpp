@@ -1,5 +1,5 @@
 // A vendor change on a real 80 x 25 terminal: stupdt.exe in tmux, from the UPDATE MENU to the
-// rewritten VEND.DAT.
+// rewritten VEND.DAT; a vendor found by name through the pick list, and F1's help.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -54,6 +54,51 @@ TEST(VendorTerminalTest, ChangeFromTheUpdateMenuReachesTheFile) {
     changed.replace(8, 20, "ACME SUPPLY & SONS  ");
     changed.replace(84, 10, "9055550000");
     EXPECT_EQ(dir.read("VEND.DAT"), relative_file(100, {north, changed}));
+}
+
+// Finding a vendor by a part of its name, accented, on the real terminal: the pick list, F1's
+// help over the update screen, and the vendor picked shown; nothing is written.
+TEST(VendorTerminalTest, FindByNameThroughThePickListAndHelp) {
+    testsupport::TempDir dir;
+    const std::string cafe = vendor_record("00000123", "CAF\x90 DU NORD", "12 HARBOUR ROAD",
+                                           "MONTR\x90"
+                                           "AL",
+                                           "QC", "123450000", "4165550123");
+    const std::string north = vendor_record("00004711", "NORTHWIND TRADERS", "400 MAIN STREET",
+                                            "SPRINGFIELD", "IL", "627010000", "2175550199");
+    testsupport::write_vendor_files(
+        dir.path(), {north, cafe},
+        {key_entry("00000123", "000002"), key_entry("00004711", "000001")}, "000001", "000003");
+    const std::string before = dir.read("VEND.DAT");
+
+    testsupport::Tmux term(dir.path().string(), ZORVA_BINARY_DIR "/bin/stupdt.exe");
+    ASSERT_TRUE(term.wait_for("UPDATE MENU")) << term.capture();
+    term.type("v");
+    term.keys("Enter");
+    ASSERT_TRUE(term.wait_for("VENDOR Update Request")) << term.capture();
+    term.keys("Tab");
+    term.type("café");
+    term.keys("Enter");
+    ASSERT_TRUE(term.wait_for("Vendors whose name holds \"café\": 1")) << term.capture();
+    ASSERT_TRUE(term.wait_for("00000123  CAFÉ DU NORD          MONTRÉAL         QC"))
+        << term.capture();
+    term.keys("Enter");
+    ASSERT_TRUE(term.wait_for("[CAFÉ DU NORD        ]")) << term.capture();
+    term.keys("F1");
+    ASSERT_TRUE(term.wait_for("│ VENDOR RECORD UPDATE SCREEN")) << term.capture();
+    term.keys("Space");
+    ASSERT_TRUE(term.wait_for("Press ENTER to Update this Record")) << term.capture();
+    EXPECT_EQ(term.capture().find("│ VENDOR RECORD UPDATE SCREEN"), std::string::npos);
+    // R leaves the update screen for the UPDATE MENU without writing; then the menu's E.
+    term.type("R");
+    term.keys("Enter");
+    ASSERT_TRUE(term.wait_for("UPDATE MENU")) << term.capture();
+    term.type("E");
+    term.keys("Enter");
+    ASSERT_TRUE(term.wait_for("END OF UPDATE PROCEDURES")) << term.capture();
+    EXPECT_EQ(term.wait_exit(), 0);
+    EXPECT_TRUE(term.terminal_restored());
+    EXPECT_EQ(dir.read("VEND.DAT"), before);
 }
 
 }  // namespace
