@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <functional>
 
 #include "update/cp437_case.h"
 #include "update/files/digits.h"
@@ -20,8 +19,8 @@ constexpr std::size_t kChunkBytes = std::size_t{512} << 10;
 
 // Calls `each(number, record)` for every slot from `first` to `last` of a relative file that
 // is read with success (status 00), reading kChunkBytes at a time; the others are left out.
-void for_each_record(files::RecordFile& file, std::uint32_t first, std::uint32_t last,
-                     const std::function<void(std::uint32_t, const char*)>& each) {
+template <typename Each>
+void for_each_record(files::RecordFile& file, std::uint32_t first, std::uint32_t last, Each each) {
     const std::size_t slot = file.record_length() + 2;
     const std::uint32_t per_read =
         static_cast<std::uint32_t>(std::max<std::size_t>(1, kChunkBytes / slot));
@@ -55,18 +54,28 @@ bool fits_pattern(std::string_view key, std::string_view pattern) {
 
 // The order of the matches: folded text, then key record.
 bool before(const NameMatches::Entry& a, const NameMatches::Entry& b) {
-    const int order = std::memcmp(a.text, b.text, NameMatches::kTextWidth);
-    return order != 0 ? order < 0 : a.key_record < b.key_record;
+    if (a.first != b.first) return a.first < b.first;
+    if (a.middle != b.middle) return a.middle < b.middle;
+    return a.last < b.last;
+}
+
+// `count` bytes from `bytes` as a number, the first byte the most significant.
+template <typename N>
+N big_endian(const unsigned char* bytes, std::size_t count) {
+    N value = 0;
+    for (std::size_t i = 0; i < count; ++i) value = static_cast<N>((value << 8) | bytes[i]);
+    return value;
 }
 
 }  // namespace
 
 void NameMatches::add(std::string_view folded_text, std::uint32_t key_record) {
-    Entry entry{};
-    std::memset(entry.text, ' ', kTextWidth);
-    std::memcpy(entry.text, folded_text.data(), std::min(folded_text.size(), kTextWidth));
-    entry.key_record = key_record;
-    entries_.push_back(entry);
+    unsigned char text[kTextWidth];
+    std::memset(text, ' ', kTextWidth);
+    std::memcpy(text, folded_text.data(), std::min(folded_text.size(), kTextWidth));
+    entries_.push_back(Entry{big_endian<std::uint64_t>(text, 8),
+                             big_endian<std::uint64_t>(text + 8, 8),
+                             big_endian<std::uint64_t>(text + 16, 4) << 32 | key_record});
 }
 
 // The smallest `count` in order at the front; all of them once more are asked for.
@@ -84,7 +93,7 @@ void NameMatches::order_first(std::size_t count) {
 
 std::uint32_t NameMatches::key_record(std::size_t i) {
     if (i >= ordered_) order_first(entries_.size());
-    return entries_[i].key_record;
+    return entries_[i].key_record();
 }
 
 // The key pass, then the master pass, then the first page in order.

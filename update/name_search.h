@@ -47,10 +47,15 @@ class NameMatches {
     // Puts the first `count` matches in order (the rest not yet).
     void order_first(std::size_t count);
 
-    // One match: its folded text, blank-filled, and its key record number.
+    // One match: its folded text, blank-filled, as three numbers whose order is the bytes'
+    // order (first eight bytes, next eight, then the last four above the key record number,
+    // each read most significant first). Integers compare faster than bytes in the sort of a
+    // long list.
     struct Entry {
-        char text[kTextWidth];
-        std::uint32_t key_record;
+        std::uint64_t first;
+        std::uint64_t middle;
+        std::uint64_t last;  // the last four bytes above the key record number
+        std::uint32_t key_record() const { return static_cast<std::uint32_t>(last); }
     };
     // Adds a match (the search does), within room for `count` made beforehand.
     void reserve(std::size_t count) { entries_.reserve(count); }
