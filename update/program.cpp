@@ -142,14 +142,10 @@ Program::Program(pc::Console& console_)
 
 // FIRST-REC to END-REC - 1, or the empty range for a damaged control record.
 KeyRange control_key_range(std::string_view first_rec, std::string_view end_rec) {
-    std::uint32_t first = 0;
-    std::uint32_t end = 0;
-    if (!files::parse_recno(first_rec, first) || !files::parse_recno(end_rec, end) || first == 0 ||
-        end < first) {
-        return KeyRange{};
-    }
+    const files::ControlRange range = files::control_range(first_rec, end_rec);
+    if (!range.good()) return KeyRange{};
     // END-REC is at least FIRST-REC, which is at least 1: this never goes below 0.
-    return KeyRange{std::string(first_rec), files::six_digits(*files::subtract_one(end))};
+    return KeyRange{std::string(first_rec), files::six_digits(*files::subtract_one(range.end))};
 }
 
 // The files held for the whole run opened (failed opens are not reported: the lookups then
