@@ -238,4 +238,31 @@ TEST(NewStore, ACsvWithAnotherSeparatorIsNamedAndReadWithSeparator) {
     }
 }
 
+// The line of a text that starts with `start` (without its end), "" when there is none.
+std::string line_starting(const std::string& text, const std::string& start) {
+    const std::size_t at = text.find("\n" + start);
+    if (at == std::string::npos) return "";
+    return text.substr(at + 1, text.find('\n', at + 1) - at - 1);
+}
+
+// The recipe of docs/stdata.md, its commands and its example lines as they stand there: a new
+// store, its header lines from an export, one vendor and one item added with --keys.
+TEST(NewStore, TheDocsRecipeMakesAStoreWithOneVendorAndOneItem) {
+    const std::string docs = testsupport::read_file(ZORVA_SOURCE_DIR "/docs/stdata.md");
+    const std::string vendor = line_starting(docs, "    1,1040,");
+    const std::string item = line_starting(docs, "    1,0600,");
+    ASSERT_NE(vendor, "");
+    ASSERT_NE(item, "");
+    testsupport::TempDir dir;
+    ASSERT_EQ(stdata_in(dir, "new shop").status, 0);
+    for (const auto& [file, line] : {std::pair{"VEND", vendor}, std::pair{"INVEN", item}}) {
+        const std::string name(file);
+        const ProgramRun header = stdata_in(dir, "export shop/" + name + ".DAT --csv");
+        dir.write(name + ".csv", header.out + line.substr(4) + "\n");
+        const ProgramRun r = stdata_in(dir, "import shop/" + name + ".DAT=" + name + ".csv --keys");
+        EXPECT_EQ(r.status, 0) << r.err;
+    }
+    EXPECT_EQ(stdata_in(dir, "check shop").out, "stdata check: shop: no errors\n");
+}
+
 }  // namespace
