@@ -41,7 +41,8 @@ class Parser {
           relative_(file_spec.organization == files::Organization::Relative) {}
 
     ParseResult run(ByteSource& in) {
-        CsvReader reader(in, csv_record_limit(spec_), encoding_ == Encoding::Utf8, separator_);
+        CsvReader reader(in, csv_record_limit(spec_), encoding_ == Encoding::Utf8, CsvScan::Words,
+                         separator_);
         CsvRow row;
         if (!reader.next(row)) {
             if (reader.failed()) return failed(reader);

@@ -20,8 +20,8 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailure = 1;
 inline constexpr int kExitUsage = 2;
 
-// The file_spec of the store file a path names by its last component ("store/VEND.DAT"), or
-// nullptr.
+// The layout (FileSpec) of the store file that a path names by its last component
+// ("store/VEND.DAT"), or nullptr.
 const files::FileSpec* spec_of_path(std::string_view path);
 
 // Writes every record of the file to `out`: an aligned table, or CSV with a header line; in
