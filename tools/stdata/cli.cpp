@@ -2,7 +2,6 @@
 // commands that read and write store files from it.
 #include <sys/stat.h>
 
-#include <ctime>
 #include <ostream>
 
 #include "tools/stdata/commands.h"
