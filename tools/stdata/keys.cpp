@@ -41,8 +41,8 @@ std::optional<std::uint64_t> master_code(const KeyedFiles& keyed, std::string_vi
     return std::nullopt;
 }
 
-std::optional<Keys> make_keys(const KeyedFiles& keyed, std::vector<MasterCode>& codes,
-                              std::vector<std::string>& problems) {
+std::optional<std::string> sort_codes(const KeyedFiles& keyed, std::vector<MasterCode>& codes,
+                                      std::vector<std::string>& problems) {
     std::sort(codes.begin(), codes.end(), [](const MasterCode& a, const MasterCode& b) {
         return a.code != b.code ? a.code < b.code : a.number < b.number;
     });
@@ -63,14 +63,11 @@ std::optional<Keys> make_keys(const KeyedFiles& keyed, std::vector<MasterCode>& 
                            " at most, its control record's end being six digits");
     }
     if (problems.size() != before) return std::nullopt;
-    Keys keys;
-    keys.records.reserve(codes.size());
-    for (const MasterCode& c : codes) {
-        keys.records.push_back(code_digits(keyed, c.code) + files::six_digits(c.number));
-    }
-    keys.control =
-        files::six_digits(1) + files::six_digits(static_cast<std::uint32_t>(codes.size() + 1));
-    return keys;
+    return files::six_digits(1) + files::six_digits(static_cast<std::uint32_t>(codes.size() + 1));
+}
+
+std::string key_record(const KeyedFiles& keyed, const MasterCode& code) {
+    return code_digits(keyed, code.code) + files::six_digits(code.number);
 }
 
 std::optional<std::size_t> write_keys(NewStoreFile& master, NewStoreFile& key,
@@ -102,27 +99,27 @@ std::optional<std::size_t> write_keys(NewStoreFile& master, NewStoreFile& key,
             << st.str() << "); nothing written\n";
         return std::nullopt;
     }
-    std::optional<Keys> keys;
-    if (problems.empty()) keys = make_keys(keyed, codes, problems);
+    std::optional<std::string> control_record;
+    if (problems.empty()) control_record = sort_codes(keyed, codes, problems);
     for (const std::string& p : problems) err << master.path() << ": " << p << '\n';
-    if (!keys) {
+    if (!control_record) {
         err << master.path() << ": no key file made (" << problems.size()
             << (problems.size() == 1 ? " error" : " errors") << "); nothing written\n";
         return std::nullopt;
     }
     st = files::status::kOk;
-    for (std::size_t i = 0; i < keys->records.size() && st.ok(); ++i) {
-        st = key.put(static_cast<std::uint32_t>(i + 1), keys->records[i]);
+    for (std::size_t i = 0; i < codes.size() && st.ok(); ++i) {
+        st = key.put(static_cast<std::uint32_t>(i + 1), key_record(keyed, codes[i]));
     }
     NewStoreFile& failed = st.ok() ? control : key;
-    if (st.ok()) st = control.put(1, keys->control);
+    if (st.ok()) st = control.put(1, *control_record);
     if (!st.ok()) {
         err << failed.path()
             << ": cannot write the new file: " << write_failure_text(st, failed.error())
             << "; nothing written\n";
         return std::nullopt;
     }
-    return keys->records.size();
+    return codes.size();
 }
 
 }  // namespace stdata

@@ -35,17 +35,14 @@ struct MasterCode {
     std::uint32_t number;
 };
 
-// The key records of the codes, in code order, and the control record.
-struct Keys {
-    std::vector<std::string> records;  // key record n + 1 at [n]
-    std::string control;
-};
+// Sorts the codes and checks that they can be keyed: each code once, no more codes than
+// six-digit record numbers can range over. The control record of their key file
+// ("000001" and one past the last key record), or nullopt with each problem in `problems`.
+std::optional<std::string> sort_codes(const KeyedFiles& keyed, std::vector<MasterCode>& codes,
+                                      std::vector<std::string>& problems);
 
-// The codes sorted into key records; nullopt when a code is given twice or there are more
-// codes than six-digit record numbers can range over, each such problem sent to `problem`.
-// `codes` comes back sorted.
-std::optional<Keys> make_keys(const KeyedFiles& keyed, std::vector<MasterCode>& codes,
-                              std::vector<std::string>& problems);
+// The key record of a master record: its code, then its record number.
+std::string key_record(const KeyedFiles& keyed, const MasterCode& code);
 
 // The code of a master record, or a problem in words when it is not digits.
 std::optional<std::uint64_t> master_code(const KeyedFiles& keyed, std::string_view record,

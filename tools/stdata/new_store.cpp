@@ -28,14 +28,14 @@ void add_keys_of(StoreContents& store, const std::vector<files::NumberedRecord>&
             codes.push_back({*code, m.number});
         }
     }
-    const std::optional<Keys> keys = make_keys(keyed, codes, problems);
+    const std::optional<std::string> control_record = sort_codes(keyed, codes, problems);
     std::vector<files::NumberedRecord> key_records;
     std::vector<files::NumberedRecord> control;
-    if (keys) {
-        for (std::size_t i = 0; i < keys->records.size(); ++i) {
-            key_records.push_back({static_cast<std::uint32_t>(i + 1), keys->records[i]});
+    if (control_record) {
+        for (std::size_t i = 0; i < codes.size(); ++i) {
+            key_records.push_back({static_cast<std::uint32_t>(i + 1), key_record(keyed, codes[i])});
         }
-        control.push_back({1, keys->control});
+        control.push_back({1, *control_record});
     }
     store.emplace_back(&keyed.key, std::move(key_records));
     store.emplace_back(&keyed.control, std::move(control));
