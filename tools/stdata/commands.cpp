@@ -234,6 +234,7 @@ std::string command_help(const Command& command) {
 }
 
 std::string synopsis_roff() {
+    // One .SY block a command: its name in bold, the rest hanging under its operands.
     std::string roff;
     for (const Command& c : kCommands) {
         std::string line = roff_words(c.operands);
@@ -243,11 +244,11 @@ std::string synopsis_roff() {
             if (!o.value.empty()) line += " " + roff_words(o.value);
             line += "]";
         }
-        roff += ".B stdata " + roff_words(c.name).substr(3);
-        roff.resize(roff.size() - 3);  // the name in the .B line's own bold
-        roff += "\n" + (line.empty() ? "" : line + "\n") + ".br\n";
+        std::string name;
+        for (char ch : c.name) name += ch == '-' ? std::string("\\-") : std::string(1, ch);
+        roff += ".SY \"stdata " + name + "\"\n" + (line.empty() ? "" : line + "\n") + ".YS\n";
     }
-    return roff + ".B stdata\n.BR \\-\\-help \" | \" \\-\\-version\n";
+    return roff + ".SY stdata\n\\fB\\-\\-help\\fR | \\fB\\-\\-version\\fR\n.YS\n";
 }
 
 }  // namespace stdata

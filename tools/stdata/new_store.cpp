@@ -77,7 +77,8 @@ std::string next_steps(const std::string& dir) {
       << "  - the menu: cd " << dir
       << " && ln -sf \"$(dirname \"$(command -v stmenu)\")\"/st*.exe ."
       << " && stmenu\n"
-      << "The recipes: docs/stdata.md, \"A store of your own\"; stdata help import.\n";
+      << "The recipes: \"A store of your own\" in docs/stdata.md of the suite's documentation\n"
+      << "(/usr/share/doc/zorva with the package); stdata help import; man stdata.\n";
     return s.str();
 }
 

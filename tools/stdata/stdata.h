@@ -1,5 +1,5 @@
-// The store data tool: export, import and check the nine store files, and make the sample
-// store. Each command returns the program's exit status.
+// The store data tool: export, import and check the nine store files, and make a new empty store
+// or the sample store. Each command returns the program's exit status.
 #pragma once
 
 #include <ctime>
