@@ -182,10 +182,11 @@ RequestChoice request_choice(Program& p, char& flag) {
     return RequestChoice::Again;
 }
 
-// True when the open of a file was refused to the user: its permission bits, a read-only
-// file system.
+// True when the file is there but could not be opened: its permission bits, a read-only file
+// system, a folder or FIFO in its place, a damaged disk. Only a missing file (ENOENT) is the
+// case of no record on file.
 bool refused(const files::RecordFile& file) {
-    return file.error() == EACCES || file.error() == EPERM || file.error() == EROFS;
+    return file.error() != 0 && file.error() != ENOENT;
 }
 
 // Each of the two files checked; a file that is not open still has the status and errno of
