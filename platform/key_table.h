@@ -38,6 +38,10 @@ enum PcKey {
 // letter, ESC [ [ and a letter), or -1; `modifiers` gets the modifiers the form stands for.
 int lookup(std::string_view sequence, int& modifiers);
 
+// The key of a sequence that stands for a key only as it is (the whole sequence, looked up
+// before its plain form), or -1; `modifiers` gets the modifiers the sequence stands for.
+int lookup_whole(std::string_view sequence, int& modifiers);
+
 // The PC's second code of `key` (a PcKey) with `modifiers`: the strongest modifier decides
 // (Alt over Ctrl over Shift); where the PC has no code for it, the plain key's code.
 int pc_code(int key, int modifiers);
