@@ -1,6 +1,8 @@
 // The key decoder: terminal input bytes in, DOS key codes out. Every key a PC keyboard has
 // gets the PC's code; every other escape sequence (and a key the PC does not have) is read to
 // its end and dropped whole, so that no byte of a sequence ever reaches a program as typing.
+// The keys of the terminal's own terminfo entry, where they are given, count before the
+// built-in table.
 #pragma once
 
 #include <cstddef>

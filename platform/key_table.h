@@ -1,7 +1,8 @@
-// The key decoder's tables: the escape sequences that xterm, the Linux console, rxvt and PuTTY
-// send for the PC's keys, the PC's codes for those keys with Shift, Ctrl and Alt, the keypad's
-// application-mode characters and the Alt codes of letters and digits. Data and lookups only;
-// the state machine that reads the bytes is in key_decoder.cpp.
+// The key decoder's built-in tables: the escape sequences that xterm, st, the Linux console,
+// rxvt and PuTTY send for the PC's keys, the PC's codes for those keys with Shift, Ctrl and Alt,
+// the keypad's application-mode characters and the Alt codes of letters and digits. Data and
+// lookups only; the state machine that reads the bytes is in key_decoder.cpp, the keys of the
+// terminal's own entry in terminal_keys.cpp.
 #pragma once
 
 #include <string_view>

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "platform/key_decoder.h"
 #include "platform/keys.h"
@@ -163,12 +164,12 @@ termios raw_mode(const termios& user) {
 class TerminalConsole : public Console {
   public:
     // Takes the already opened terminal `fd`, whose user mode is `user`.
-    TerminalConsole(TextDisplay& display, int fd, const termios& user, const TerminalType& type)
+    TerminalConsole(TextDisplay& display, int fd, const termios& user, TerminalType type)
         : Console(display),
           fd_(fd),
           colour_(type.colour),
           take_over_(std::string(kTakeOver) + std::string(keypad_mode(type.keypad_transmit))),
-          decoder_(TerminalKeys(type.keys)) {
+          decoder_(TerminalKeys(std::move(type.keys))) {
         g_fd = fd;
         g_saved = user;
         set_give_back(keypad_mode(type.keypad_local));
@@ -427,7 +428,7 @@ std::unique_ptr<Console> open_terminal(TextDisplay& display, std::string& error)
     }
     // The only place that reads the environment. A terminal that cannot place the cursor
     // would show the screen as garbage: refused before anything is written to it.
-    const TerminalType type = terminal_type_from_environment();
+    TerminalType type = terminal_type_from_environment();
     if (!type.can_place_cursor) {
         error = cannot_place_cursor_message(type);
         return nullptr;
@@ -445,7 +446,7 @@ std::unique_ptr<Console> open_terminal(TextDisplay& display, std::string& error)
     }
     static const bool registered = std::atexit(at_exit) == 0;
     (void)registered;
-    return std::make_unique<TerminalConsole>(display, fd, user, type);
+    return std::make_unique<TerminalConsole>(display, fd, user, std::move(type));
 }
 
 }  // namespace pc

@@ -159,8 +159,9 @@ std::vector<int> codes_of(const KeyMeaning& meaning) {
     return {};
 }
 
-// The codes of `bytes` decoded whole by `decoder`, the input then complete.
-std::vector<int> decode(KeyDecoder decoder, std::string_view bytes) {
+// The codes of `bytes` decoded whole by `decoder`, the input then complete; the decoder is
+// then between keys again.
+std::vector<int> decode(KeyDecoder& decoder, std::string_view bytes) {
     decoder.feed(bytes);
     std::vector<int> codes;
     for (int c; (c = decoder.next(true)) >= 0;) codes.push_back(c);
@@ -168,78 +169,152 @@ std::vector<int> decode(KeyDecoder decoder, std::string_view bytes) {
     return codes;
 }
 
-}  // namespace
+// A capability read: what it means, whether it names a keypad place, and its place in the
+// reading order of key_capability_names().
+struct Reading {
+    KeyMeaning meaning;
+    bool position = false;
+    int rank = 0;
+};
 
-const std::vector<std::string>& key_capability_names() {
-    static const std::vector<std::string> names = [] {
-        std::vector<std::string> out;
-        for (const NamedKey& named : kNamedKeys) out.emplace_back(named.name);
-        for (const ModifiedKey& modified : kModifiedKeys) {
-            for (int suffix = kFirstSuffix; suffix <= kLastSuffix; ++suffix)
-                out.push_back(std::string(modified.stem) + static_cast<char>('0' + suffix));
-        }
-        for (int n = 1; n <= kLastFunctionKey; ++n) out.push_back("kf" + std::to_string(n));
-        for (const NamedKey& named : kKeypadKeys) out.emplace_back(named.name);
-        return out;
-    }();
-    return names;
-}
+// Where each group of key_capability_names() begins.
+constexpr int kModifiedRank = static_cast<int>(kNamedKeys.size());
+constexpr int kSuffixes = kLastSuffix - kFirstSuffix + 1;
+constexpr int kFunctionRank = kModifiedRank + static_cast<int>(kModifiedKeys.size()) * kSuffixes;
+constexpr int kKeypadRank = kFunctionRank + kLastFunctionKey;
 
-bool capability_meaning(std::string_view name, std::string_view kf13, KeyMeaning& meaning,
-                        bool& position) {
-    position = false;
-    const NamedKey* named = find_named(kNamedKeys, name);
-    if (!named) named = find_named(kKeypadKeys, name);
-    if (named) {
-        meaning = KeyMeaning{named->key, named->modifiers, named->character};
-        position = named->position;
+// Reads the capability `name` (see TerminalKeys); false when it is none of the keys read.
+bool read_capability(std::string_view name, bool vt220_row, Reading& out) {
+    if (const NamedKey* named = find_named(kNamedKeys, name)) {
+        out = Reading{{named->key, named->modifiers, named->character},
+                      false,
+                      static_cast<int>(named - kNamedKeys.data())};
         return true;
     }
-    for (const ModifiedKey& modified : kModifiedKeys) {
-        const std::size_t stem = modified.stem.size();
-        if (name.size() != stem + 1 || name.substr(0, stem) != modified.stem) continue;
-        const int suffix = name[stem] - '0';
+    if (const NamedKey* named = find_named(kKeypadKeys, name)) {
+        out = Reading{{named->key, named->modifiers, named->character},
+                      named->position,
+                      kKeypadRank + static_cast<int>(named - kKeypadKeys.data())};
+        return true;
+    }
+    for (std::size_t i = 0; i < kModifiedKeys.size(); ++i) {
+        const std::string_view stem = kModifiedKeys[i].stem;
+        if (name.size() != stem.size() + 1 || name.substr(0, stem.size()) != stem) continue;
+        const int suffix = name.back() - '0';
         if (suffix < kFirstSuffix || suffix > kLastSuffix) return false;
-        meaning = KeyMeaning{modified.key, suffix - 1};  // xterm's parameter is 1 + bits
+        // xterm's modifier parameter is 1 + the modifier bits.
+        out = Reading{{kModifiedKeys[i].key, suffix - 1},
+                      false,
+                      kModifiedRank + static_cast<int>(i) * kSuffixes + suffix - kFirstSuffix};
         return true;
     }
     const int n = function_key_number(name);
-    return n > 0 && function_key_meaning(n, kf13 == kVt220F13, meaning);
+    if (n == 0 || !function_key_meaning(n, vt220_row, out.meaning)) return false;
+    out.position = false;
+    out.rank = kFunctionRank + n - 1;
+    return true;
 }
 
-TerminalKeys::TerminalKeys(const std::vector<KeyCapability>& capabilities) {
-    const auto named = [&](std::string_view name) -> const KeyCapability* {
-        for (const KeyCapability& capability : capabilities) {
-            if (capability.name == name) return &capability;
-        }
-        return nullptr;
+// The names of key_capability_names(), made at compile time in the reading order: the named
+// keys, the modified ones, kf1 to kf63, the keypad. Each is NUL-terminated, as tigetstr wants.
+constexpr std::size_t kNameLength = 6;  // "kpADD" and its NUL
+using NameText = std::array<char, kNameLength>;
+constexpr std::size_t kNameCount =
+    kNamedKeys.size() + kModifiedKeys.size() * kSuffixes + kLastFunctionKey + kKeypadKeys.size();
+
+// The text of every name.
+constexpr std::array<NameText, kNameCount> make_name_texts() {
+    std::array<NameText, kNameCount> out{};
+    std::size_t i = 0;
+    const auto put = [&](std::string_view stem, std::string_view tail) {
+        std::size_t at = 0;
+        for (char c : stem) out[i][at++] = c;
+        for (char c : tail) out[i][at++] = c;
+        ++i;
     };
-    const KeyCapability* const kf13 = named("kf13");
-    const std::string_view kf13_bytes = kf13 ? std::string_view(kf13->bytes) : std::string_view();
-    std::vector<std::string_view> claimed;
-    for (const std::string& name : key_capability_names()) {
-        const KeyCapability* const capability = named(name);
-        if (!capability || capability->bytes.size() < 2 || capability->bytes[0] != '\x1b') continue;
-        const std::string& bytes = capability->bytes;
-        if (std::find(claimed.begin(), claimed.end(), bytes) != claimed.end()) continue;
-        claimed.push_back(bytes);
-        KeyMeaning meaning;
-        bool position = false;
-        if (!capability_meaning(name, kf13_bytes, meaning, position)) continue;
-        const std::vector<int> built_in = decode(KeyDecoder(), bytes);
-        if (position ? !built_in.empty() : built_in == codes_of(meaning)) continue;
+    for (const NamedKey& named : kNamedKeys) put(named.name, "");
+    for (const ModifiedKey& modified : kModifiedKeys) {
+        for (int suffix = kFirstSuffix; suffix <= kLastSuffix; ++suffix) {
+            const char digit[] = {static_cast<char>('0' + suffix), 0};
+            put(modified.stem, digit);
+        }
+    }
+    for (int n = 1; n <= kLastFunctionKey; ++n) {
+        const char number[] = {static_cast<char>(n < 10 ? '0' + n : '0' + n / 10),
+                               static_cast<char>(n < 10 ? 0 : '0' + n % 10), 0};
+        put("kf", number);
+    }
+    for (const NamedKey& named : kKeypadKeys) put(named.name, "");
+    return out;
+}
+constexpr std::array<NameText, kNameCount> kNameTexts = make_name_texts();
+
+// The names as views of their texts.
+constexpr std::array<std::string_view, kNameCount> make_names() {
+    std::array<std::string_view, kNameCount> out{};
+    for (std::size_t i = 0; i < kNameCount; ++i) out[i] = std::string_view(kNameTexts[i].data());
+    return out;
+}
+constexpr std::array<std::string_view, kNameCount> kNames = make_names();
+
+}  // namespace
+
+std::span<const std::string_view> key_capability_names() {
+    return kNames;
+}
+
+void TerminalKeys::make_rows() const {
+    made_ = true;
+    bool vt220_row = false;
+    for (const KeyCapability& capability : capabilities_) {
+        if (capability.name == "kf13") vt220_row = capability.bytes == kVt220F13;
+    }
+    // The capabilities that can stand for a key, by their bytes and then in reading order:
+    // of several with the same bytes only the first is taken.
+    struct Candidate {
+        const KeyCapability* capability;
+        Reading reading;
+    };
+    std::vector<Candidate> candidates;
+    candidates.reserve(capabilities_.size());
+    for (const KeyCapability& capability : capabilities_) {
+        Reading reading;
+        if (capability.bytes.size() < 2 || capability.bytes[0] != '\x1b') continue;
+        if (read_capability(capability.name, vt220_row, reading))
+            candidates.push_back(Candidate{&capability, reading});
+    }
+    std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
+        if (a.capability->bytes != b.capability->bytes)
+            return a.capability->bytes < b.capability->bytes;
+        return a.reading.rank < b.reading.rank;
+    });
+    KeyDecoder built_in;
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        const std::string& bytes = candidates[i].capability->bytes;
+        if (i > 0 && candidates[i - 1].capability->bytes == bytes) continue;
+        const Reading& reading = candidates[i].reading;
+        const std::vector<int> codes = decode(built_in, bytes);
+        if (reading.position ? !codes.empty() : codes == codes_of(reading.meaning)) continue;
         // Kept only where the decoder reaches the row: the bytes are one whole sequence.
         TerminalKeys alone;
-        alone.rows_.push_back(Row{bytes, meaning});
-        if (decode(KeyDecoder(alone), bytes) == codes_of(meaning)) rows_.push_back(alone.rows_[0]);
+        alone.made_ = true;
+        alone.rows_.push_back(Row{bytes, reading.meaning});
+        KeyDecoder with_row(alone);
+        if (decode(with_row, bytes) == codes_of(reading.meaning)) rows_.push_back(alone.rows_[0]);
     }
 }
 
 const KeyMeaning* TerminalKeys::find(std::string_view bytes) const {
+    if (!made_) make_rows();
     for (const Row& row : rows_) {
         if (row.bytes == bytes) return &row.meaning;
     }
     return nullptr;
+}
+
+bool TerminalKeys::empty() const {
+    if (!made_) make_rows();
+    return rows_.empty();
 }
 
 }  // namespace pc

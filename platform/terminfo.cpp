@@ -13,10 +13,21 @@ namespace pc {
 namespace {
 
 // The string capability `name` of the entry set up, "" when it has none.
-std::string string_capability(const std::string& name) {
-    const char* const value = tigetstr(name.c_str());
+std::string string_capability(const char* name) {
+    const char* const value = tigetstr(name);
     if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return {};
     return value;
+}
+
+// `sequence` without the delays that terminfo writes into it ($<5>, $<10/>): they are for
+// tputs, which is not used, and sent as they are they would be shown as text.
+std::string without_padding(std::string sequence) {
+    for (std::size_t at; (at = sequence.find("$<")) != std::string::npos;) {
+        const std::size_t end = sequence.find('>', at);
+        if (end == std::string::npos) break;
+        sequence.erase(at, end + 1 - at);
+    }
+    return sequence;
 }
 
 }  // namespace
@@ -36,12 +47,14 @@ TerminfoEntry look_up_terminfo(const std::string& name) {
         entry.colours = colours >= 0 ? colours : -1;
         // The renderer erases with ECH, EL and ED: the flag counts only with ECH there too.
         entry.has_bce = tigetflag("bce") > 0 && !string_capability("ech").empty();
-        for (const std::string& key : key_capability_names()) {
-            std::string bytes = string_capability(key);
-            if (!bytes.empty()) entry.keys.push_back(KeyCapability{key, std::move(bytes)});
+        entry.keys.reserve(key_capability_names().size());
+        for (const std::string_view key : key_capability_names()) {
+            std::string bytes = string_capability(key.data());
+            if (!bytes.empty())
+                entry.keys.push_back(KeyCapability{std::string(key), std::move(bytes)});
         }
-        entry.smkx = string_capability("smkx");
-        entry.rmkx = string_capability("rmkx");
+        entry.smkx = without_padding(string_capability("smkx"));
+        entry.rmkx = without_padding(string_capability("rmkx"));
     }
     if (cur_term) del_curterm(cur_term);
     return entry;

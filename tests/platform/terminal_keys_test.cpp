@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -13,6 +14,8 @@
 #include "platform/key_decoder.h"
 #include "platform/keys.h"
 #include "platform/terminal_type.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/tmux.h"
 
 namespace {
 
@@ -203,6 +206,32 @@ TEST(TerminfoKeys, AnEntryGivesItsKeysAndKeypadModes) {
     EXPECT_EQ(type.keypad_transmit, xterm.smkx);
     EXPECT_EQ(type.keypad_local, xterm.rmkx);
     EXPECT_EQ(type.keys.size(), xterm.keys.size());
+}
+
+// An entry of the test's own, found through TERMINFO: its keys, and its keypad modes without
+// the delays that terminfo writes into them for tputs.
+TEST(TerminfoKeys, AnEntryOfItsOwnWithDelaysInItsKeypadModes) {
+    testsupport::TempDir dir;
+    dir.write("padded.src",
+              "zorva-padded|test terminal with delays in smkx and rmkx,\n"
+              "\tcolors#8, cols#80, lines#25, cup=\\E[%i%p1%d;%p2%dH,\n"
+              "\tkdch1=\\E[P, kich1=\\E[4h, kcbt=\\E^I,\n"
+              "\tsmkx=\\E[?1h\\E=$<10/>, rmkx=$<5>\\E[?1l\\E>,\n");
+    const std::string db = (dir / "db").string();
+    ASSERT_EQ(std::system(("tic -o " + testsupport::sh_quote(db) + " " +
+                           testsupport::sh_quote((dir / "padded.src").string()) + " 2>&1")
+                              .c_str()),
+              0);
+    ::setenv("TERMINFO", db.c_str(), 1);
+    const pc::TerminfoEntry entry = pc::look_up_terminfo("zorva-padded");
+    ::unsetenv("TERMINFO");
+    ASSERT_TRUE(entry.found);
+    EXPECT_EQ(entry.smkx, "\x1b[?1h\x1b=");
+    EXPECT_EQ(entry.rmkx, "\x1b[?1l\x1b>");
+    const pc::TerminalKeys keys(entry.keys);
+    EXPECT_EQ(decode(keys, "\x1b[P"), ext(0x53));
+    EXPECT_EQ(decode(keys, "\x1b[4h"), ext(0x52));
+    EXPECT_EQ(decode(keys, "\x1b\t"), ext(0x0F));
 }
 
 // How an entry's keys join the built-in table, on capability lists of the test's own.
