@@ -26,17 +26,21 @@ using Codes = std::vector<int>;
 // Linux console's Shift-Tab), a CSI the table does not know, SS3 keypad keys that type a
 // character or none (PuTTY's), a function key past F12, a key named by its keypad place.
 const pc::TerminalKeys& entry_keys() {
-    static const pc::TerminalKeys keys(std::vector<pc::KeyCapability>{
-        {"kcbt", "\x1b\t"},
-        {"kich1", "\x1b[4h"},
-        {"kpDIV", "\x1bOQ"},
-        {"kpNUM", "\x1bOP"},
-        {"kpADD", "\x1bOl"},
-        {"kf13", "\x1b[1;2P"},
-        {"kf25", "\x1b[42;5~"},
-        {"ka1", "\x1b[99~"},
-        {"kDC", "\x1b[3$"},
-    });
+    static const pc::TerminalKeys keys = [] {
+        pc::TerminalKeys made(std::vector<pc::KeyCapability>{
+            {"kcbt", "\x1b\t"},
+            {"kich1", "\x1b[4h"},
+            {"kpDIV", "\x1bOQ"},
+            {"kpNUM", "\x1bOP"},
+            {"kpADD", "\x1bOl"},
+            {"kf13", "\x1b[1;2P"},
+            {"kf25", "\x1b[42;5~"},
+            {"ka1", "\x1b[99~"},
+            {"kDC", "\x1b[3$"},
+        });
+        (void)made.empty();  // its rows made once here, not again in each decoder's copy
+        return made;
+    }();
     return keys;
 }
 
