@@ -35,6 +35,8 @@ struct CheckContext {
     // unopenable file is reported (a missing one as a note with `missing_is_note`).
     bool open(files::RecordFile& file, const files::FileSpec& file_spec, FileSet depends,
               bool missing_is_note = false);
+    // The same with nothing reported.
+    bool open_quietly(files::RecordFile& file, const files::FileSpec& file_spec) const;
 };
 
 // The fields of a layout whose non-digits are only a note: every digit field except those that
@@ -50,7 +52,10 @@ class NotedFields {
 
   private:
     std::vector<files::Field> fields_;
-    std::vector<std::pair<std::size_t, std::size_t>> runs_;
+    // Each run of fields as words of eight characters (the last overlapping the one before it
+    // where the run is not a multiple of eight), and the runs shorter than a word.
+    std::vector<std::size_t> words_;
+    std::vector<std::pair<std::size_t, std::size_t>> short_runs_;
 };
 
 // A note for each digit field of `fields` that holds something else than digits.

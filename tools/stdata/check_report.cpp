@@ -33,6 +33,12 @@ void Report::note(FileSet depends, std::string_view file, std::uint64_t record,
     put(file, record, field, "note: " + text);
 }
 
+void Report::take(const Report& other, const std::string& text) {
+    out_ << text;
+    counts_.errors += other.counts_.errors;
+    counts_.notes += other.counts_.notes;
+}
+
 void Report::put(std::string_view file, std::uint64_t record, std::string_view field,
                  const std::string& text) {
     out_ << file << ": ";

@@ -25,6 +25,7 @@ class Report {
     Report(std::ostream& out, FileSet shown) : out_(out), shown_(shown) {}
 
     bool shows(FileSet depends) const { return (depends & shown_) != 0; }
+    FileSet shown() const { return shown_; }
     // Something the update program relies on is broken.
     void error(FileSet depends, std::string_view file, std::uint64_t record, std::string_view field,
                const std::string& text);
@@ -32,6 +33,9 @@ class Report {
     void note(FileSet depends, std::string_view file, std::uint64_t record, std::string_view field,
               const std::string& text);
     const CheckCounts& counts() const { return counts_; }
+    // Takes the findings of a report made apart (on another thread) as if they were made here
+    // now: `text` is what it wrote.
+    void take(const Report& other, const std::string& text);
 
   private:
     // "FILE: record N: FIELD: text"; record 0 and an empty field are left out.
