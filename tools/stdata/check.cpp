@@ -127,6 +127,7 @@ int check_store(const std::string& dir, std::ostream& out, std::ostream& err, bo
     const std::vector<NewFile> none;
     CheckContext context{dir, none, report, err, live_progress};
     check_all(context);
+    report.finish();
     const auto plural = [](int n, const char* word) {
         return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
     };
@@ -149,6 +150,7 @@ CheckCounts check_new_files(const std::string& dir, const std::vector<NewFile>& 
     Report report(out, shown);
     CheckContext context{dir, new_files, report, err, live_progress};
     check_all(context);
+    report.finish();
     return report.counts();
 }
 
