@@ -18,6 +18,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <variant>
 #include <vector>
 
 #include "tools/stdata/check_parts.h"
@@ -174,6 +175,59 @@ class VendorCodes {
     bool known_ = false;
 };
 
+}  // namespace
+
+// The table of a master file made from the records an import parses, as its pass over the
+// file would make it.
+struct MasterRecords::Kept {
+    explicit Kept(const files::FileSpec& master)
+        : noted(master.fields), vendor(&master == &files::VEND_DAT) {
+        if (vendor) {
+            table.emplace<VendorTable>();
+        } else {
+            table.emplace<ItemTable>();
+        }
+    }
+    NotedFields noted;
+    bool vendor;
+    std::variant<std::monostate, VendorTable, ItemTable> table;
+};
+
+namespace {
+
+// What the table of a master file keeps of its record `n` (`st` 30: a damaged slot), with each
+// item's vendor code looked up among `vendors` when they are known.
+template <class Keyed, class Table>
+void take_master_record(const Keyed& k, const NotedFields& noted, const VendorCodes* vendors,
+                        Table& table, std::uint32_t n, files::FileStatus st, const char* record) {
+    table.make_room(n);
+    table.last = std::max(table.last, n);
+    if (!st.ok()) {
+        table.entries[n] = Table::kDamaged;
+        return;
+    }
+    std::uint64_t code = 0;
+    if (digits_at(record, k.key_code.width, code)) {
+        table.set_code(n, code);
+    } else {
+        table.entries[n] = Table::kNotDigits;
+    }
+    const std::string_view bytes(record, k.master.record_length);
+    if (k.inventory) {
+        if (bytes[files::INV_REORDER_FLAG.offset] != files::reorder_flag(bytes)) {
+            table.mark(n, Table::kWrongFlag);
+        }
+        std::uint64_t vendor = 0;
+        if (vendors &&
+            digits_at(record + files::INV_VENDOR_CODE.offset, files::INV_VENDOR_CODE.width,
+                      vendor) &&
+            !vendors->has(vendor)) {
+            table.mark(n, Table::kNoVendor);
+        }
+    }
+    if (noted.any_not_digits(bytes)) table.mark(n, Table::kDigitNotes);
+}
+
 // The check of one keyed trio, its master codes kept in a `Table`.
 template <class Table>
 class KeyedCheck {
@@ -255,7 +309,7 @@ class KeyedCheck {
         const bool keys_in_use = range && key_open && range->end > range->first;
         const bool master_open = c_.open(master, k.master, b.master | (keys_in_use ? b.all() : 0));
         Table table;
-        if (master_open) master_pass(k, master, table);
+        if (master_open && !take_prebuilt(k, table)) master_pass(k, master, table);
         const bool keys_checked = range && key_open;
         if (keys_checked) {
             key_pass(k, b, *range, key, master_open ? &master : nullptr, table);
@@ -318,35 +372,24 @@ class KeyedCheck {
         if (stop) table.stop = *stop;
     }
 
+    // Takes the table of the master file that an import made from the records it parsed (an
+    // item table only while no vendor codes are looked up: it holds no vendor findings); false
+    // when there is none.
+    bool take_prebuilt(const Keyed& k, Table& table) {
+        for (const NewFile& f : c_.new_files) {
+            if (f.file_spec != &k.master || !f.master || (k.inventory && vendors_)) continue;
+            if (Table* built = std::get_if<Table>(&f.master->kept().table)) {
+                table = std::move(*built);
+                return true;
+            }
+        }
+        return false;
+    }
+
     // What the table keeps of master record `n` (`st` 30: a damaged slot).
     void take_master(const Keyed& k, const NotedFields& noted, Table& table, std::uint32_t n,
                      files::FileStatus st, const char* record) {
-        table.make_room(n);
-        table.last = std::max(table.last, n);
-        if (!st.ok()) {
-            table.entries[n] = Table::kDamaged;
-            return;
-        }
-        std::uint64_t code = 0;
-        if (digits_at(record, k.key_code.width, code)) {
-            table.set_code(n, code);
-        } else {
-            table.entries[n] = Table::kNotDigits;
-        }
-        const std::string_view bytes(record, k.master.record_length);
-        if (k.inventory) {
-            if (bytes[files::INV_REORDER_FLAG.offset] != files::reorder_flag(bytes)) {
-                table.mark(n, Table::kWrongFlag);
-            }
-            std::uint64_t vendor = 0;
-            if (vendors_ &&
-                digits_at(record + files::INV_VENDOR_CODE.offset, files::INV_VENDOR_CODE.width,
-                          vendor) &&
-                !vendors_->has(vendor)) {
-                table.mark(n, Table::kNoVendor);
-            }
-        }
-        if (noted.any_not_digits(bytes)) table.mark(n, Table::kDigitNotes);
+        take_master_record(k, noted, vendors_, table, n, st, record);
     }
 
     // One sequential pass over the key file, each key entry in use compared with the table of
@@ -564,6 +607,30 @@ const KeyedCheck<ItemTable>::Keyed kItemTrio{
     files::ICTRL_DAT,  files::ICTL_FIRST_REC,         files::ICTL_END_REC,
     files::INVKEY_DAT, files::IKEY_ITEM_NUMBER,       files::IKEY_RECNO,
     files::INVEN_DAT,  "INV-CAT/INV-GRP/INV-ELEMENT", true};
+
+}  // namespace
+
+MasterRecords::MasterRecords(const files::FileSpec& master)
+    : kept_(std::make_unique<Kept>(master)) {}
+
+MasterRecords::~MasterRecords() = default;
+
+bool MasterRecords::keeps(const files::FileSpec& file_spec) {
+    return &file_spec == &files::VEND_DAT || &file_spec == &files::INVEN_DAT;
+}
+
+void MasterRecords::take(std::uint32_t number, std::span<const char> record) {
+    if (number < 1 || number > files::kMaxRecordNumber) return;
+    if (auto* t = std::get_if<VendorTable>(&kept_->table)) {
+        take_master_record(kVendorTrio, kept_->noted, nullptr, *t, number, files::status::kOk,
+                           record.data());
+    } else if (auto* t = std::get_if<ItemTable>(&kept_->table)) {
+        take_master_record(kItemTrio, kept_->noted, nullptr, *t, number, files::status::kOk,
+                           record.data());
+    }
+}
+
+namespace {
 
 // Reads the vendor codes of the key records in use of VENKEY.DAT into `codes`, quietly (the
 // vendor trio's own check reports what is wrong there); nothing is known when the control

@@ -280,6 +280,12 @@ FileStatus Replacement::flush() {
     const auto len = static_cast<std::size_t>(dirty_to_ - dirty_from_);
     const int err = pwrite_all(temp_fd_, buffer_.get() + (dirty_from_ - window_), len, dirty_from_);
     ++writes_;
+#if defined(__linux__)
+    // The disk starts writing these bytes now, while the rest is made: the flush at commit()
+    // then has less left to wait for.
+    if (err == 0)
+        ::sync_file_range(temp_fd_, dirty_from_, static_cast<off_t>(len), SYNC_FILE_RANGE_WRITE);
+#endif
     written_to_ = std::max(written_to_, dirty_to_);
     dirty_from_ = dirty_to_ = window_;
     if (err != 0) return fail(write_failure(err), err);
