@@ -13,8 +13,8 @@
 
 namespace stdata {
 
-// What the check keeps of a master file's records (VEND.DAT, INVEN.DAT), made from the records
-// as an import parses them, so that the check of the new store does not read the new file back.
+// What the check keeps of a master file's records (VEND.DAT), made from the records as an
+// import parses them, so that the check of the new store does not read the new file back.
 class MasterRecords {
   public:
     explicit MasterRecords(const files::FileSpec& master);

@@ -18,7 +18,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
-#include <variant>
+#include <type_traits>
 #include <vector>
 
 #include "tools/stdata/check_parts.h"
@@ -155,6 +155,7 @@ class VendorCodes {
     VendorCodes() : bits_(static_cast<std::uint64_t*>(std::calloc(kCodes / 64 + 1, 8))) {}
     bool ready() const { return bits_ != nullptr && known_; }
     void add(std::uint64_t code) {
+        if (!bits_) return;
         bits_[code / 64] |= std::uint64_t{1} << (code % 64);
         known_ = true;
     }
@@ -180,17 +181,9 @@ class VendorCodes {
 // The table of a master file made from the records an import parses, as its pass over the
 // file would make it.
 struct MasterRecords::Kept {
-    explicit Kept(const files::FileSpec& master)
-        : noted(master.fields), vendor(&master == &files::VEND_DAT) {
-        if (vendor) {
-            table.emplace<VendorTable>();
-        } else {
-            table.emplace<ItemTable>();
-        }
-    }
+    explicit Kept(const files::FileSpec& master) : noted(master.fields) {}
     NotedFields noted;
-    bool vendor;
-    std::variant<std::monostate, VendorTable, ItemTable> table;
+    VendorTable table;
 };
 
 namespace {
@@ -372,15 +365,15 @@ class KeyedCheck {
         if (stop) table.stop = *stop;
     }
 
-    // Takes the table of the master file that an import made from the records it parsed (an
-    // item table only while no vendor codes are looked up: it holds no vendor findings); false
-    // when there is none.
+    // Takes the table of the master file that an import made from the records it parsed (the
+    // vendor master's); false when there is none.
     bool take_prebuilt(const Keyed& k, Table& table) {
-        for (const NewFile& f : c_.new_files) {
-            if (f.file_spec != &k.master || !f.master || (k.inventory && vendors_)) continue;
-            if (Table* built = std::get_if<Table>(&f.master->kept().table)) {
-                table = std::move(*built);
-                return true;
+        if constexpr (std::is_same_v<Table, VendorTable>) {
+            for (const NewFile& f : c_.new_files) {
+                if (f.file_spec == &k.master && f.master) {
+                    table = std::move(f.master->kept().table);
+                    return true;
+                }
             }
         }
         return false;
@@ -616,18 +609,15 @@ MasterRecords::MasterRecords(const files::FileSpec& master)
 MasterRecords::~MasterRecords() = default;
 
 bool MasterRecords::keeps(const files::FileSpec& file_spec) {
-    return &file_spec == &files::VEND_DAT || &file_spec == &files::INVEN_DAT;
+    // An item's findings also need the vendor codes of the new store, which are not known while
+    // INVEN.DAT is parsed: the check reads INVEN.DAT itself.
+    return &file_spec == &files::VEND_DAT;
 }
 
 void MasterRecords::take(std::uint32_t number, std::span<const char> record) {
     if (number < 1 || number > files::kMaxRecordNumber) return;
-    if (auto* t = std::get_if<VendorTable>(&kept_->table)) {
-        take_master_record(kVendorTrio, kept_->noted, nullptr, *t, number, files::status::kOk,
-                           record.data());
-    } else if (auto* t = std::get_if<ItemTable>(&kept_->table)) {
-        take_master_record(kItemTrio, kept_->noted, nullptr, *t, number, files::status::kOk,
-                           record.data());
-    }
+    take_master_record(kVendorTrio, kept_->noted, nullptr, kept_->table, number,
+                       files::status::kOk, record.data());
 }
 
 namespace {

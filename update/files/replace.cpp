@@ -210,6 +210,7 @@ FileStatus Replacement::begin(const std::string& path, LockWait wait) {
     window_ = 0;
     dirty_from_ = 0;
     dirty_to_ = 0;
+    written_from_ = 0;
     written_to_ = 0;
     previous_ = 0;
     writes_ = 0;
@@ -283,27 +284,41 @@ FileStatus Replacement::flush() {
 #if defined(__linux__)
     // The disk starts writing these bytes now, while the rest is made: the flush at commit()
     // then has less left to wait for.
-    if (err == 0)
+    if (err == 0) {
         ::sync_file_range(temp_fd_, dirty_from_, static_cast<off_t>(len), SYNC_FILE_RANGE_WRITE);
+    }
 #endif
-    written_to_ = std::max(written_to_, dirty_to_);
+    note_written(dirty_from_, dirty_to_);
     dirty_from_ = dirty_to_ = window_;
     if (err != 0) return fail(write_failure(err), err);
     return status::kOk;
 }
 
+// Widens the span of the new file that writes have reached by [from, to).
+void Replacement::note_written(off_t from, off_t to) {
+    if (written_from_ == written_to_) {
+        written_from_ = from;
+        written_to_ = to;
+    } else {
+        written_from_ = std::min(written_from_, from);
+        written_to_ = std::max(written_to_, to);
+    }
+}
+
 // Fills the buffer's bytes for [from, to) of the new file with what the file holds there: the
-// bytes an earlier flush wrote, NUL bytes where nothing was written yet.
+// bytes that earlier writes put there, read back only where writes have reached (the bytes
+// between them read as NUL bytes), NUL bytes elsewhere.
 FileStatus Replacement::fill(off_t from, off_t to) {
     char* at = buffer_.get() + (from - window_);
-    const off_t written = std::clamp(written_to_, from, to);
-    if (written > from) {
-        const auto len = static_cast<std::size_t>(written - from);
-        const ssize_t n = pread_full(temp_fd_, at, len, from);
-        if (n < 0) return fail(status::kPermanentError, errno);
-        std::memset(at + n, 0, len - static_cast<std::size_t>(n));
+    std::memset(at, 0, static_cast<std::size_t>(to - from));
+    const off_t read_from = std::max(from, written_from_);
+    const off_t read_to = std::min(to, written_to_);
+    if (read_from < read_to) {
+        const auto len = static_cast<std::size_t>(read_to - read_from);
+        if (pread_full(temp_fd_, at + (read_from - from), len, read_from) < 0) {
+            return fail(status::kPermanentError, errno);
+        }
     }
-    std::memset(at + (written - from), 0, static_cast<std::size_t>(to - written));
     return status::kOk;
 }
 
@@ -344,7 +359,7 @@ FileStatus Replacement::write_at(off_t offset, std::span<const char> bytes) {
         if (const int err = pwrite_all(temp_fd_, bytes.data(), bytes.size(), offset)) {
             return fail(write_failure(err), err);
         }
-        written_to_ = std::max(written_to_, last);
+        note_written(offset, last);
         end_ = std::max(end_, last);
         previous_ = offset;
         return status::kOk;

@@ -110,6 +110,7 @@ class Replacement {
     FileStatus fail(FileStatus status, int err);
     FileStatus flush();
     FileStatus fill(off_t from, off_t to);
+    void note_written(off_t from, off_t to);
     FileStatus reach(off_t offset, off_t last);
     FileStatus lock_target(LockWait wait);
     FileStatus make_temporary();
@@ -124,11 +125,12 @@ class Replacement {
     std::string temp_name_;  // its name, once it has one
     bool named_ = false;
     std::unique_ptr<char[]> buffer_;
-    off_t window_ = 0;      // where the buffer's first byte goes in the new file
-    off_t dirty_from_ = 0;  // the bytes of the new file that the buffer holds, not yet written
-    off_t dirty_to_ = 0;    // (every byte between them: the gaps are filled by fill())
-    off_t written_to_ = 0;  // one past the last byte written to the new file so far
-    off_t previous_ = 0;    // where the last piece began: which way the writes go
+    off_t window_ = 0;        // where the buffer's first byte goes in the new file
+    off_t dirty_from_ = 0;    // the bytes of the new file that the buffer holds, not yet written
+    off_t dirty_to_ = 0;      // (every byte between them: the gaps are filled by fill())
+    off_t written_from_ = 0;  // the span of the new file that writes have reached so far
+    off_t written_to_ = 0;
+    off_t previous_ = 0;  // where the last piece began: which way the writes go
     std::size_t writes_ = 0;
     off_t end_ = 0;
     FileStatus status_;
