@@ -40,7 +40,7 @@ struct Stop {
 
 // The bytes a pass over a relative file reads at once: the slots are used where they lie in
 // this buffer, never copied again.
-constexpr std::size_t kBlockBytes = std::size_t{256} << 10;
+constexpr std::size_t kBlockBytes = std::size_t{128} << 10;
 
 // Asks for the cache line of `p` to be brought in. GCC 12 drops a __builtin_prefetch that it
 // finds in a loop of these passes, so on x86-64 the instruction is written out.
@@ -616,8 +616,8 @@ bool MasterRecords::keeps(const files::FileSpec& file_spec) {
 
 void MasterRecords::take(std::uint32_t number, std::span<const char> record) {
     if (number < 1 || number > files::kMaxRecordNumber) return;
-    take_master_record(kVendorTrio, kept_->noted, nullptr, kept_->table, number,
-                       files::status::kOk, record.data());
+    take_master_record(kVendorTrio, kept_->noted, nullptr, kept_->table, number, files::status::kOk,
+                       record.data());
 }
 
 namespace {
@@ -672,7 +672,14 @@ bool two_processors() {
 }  // namespace
 
 void check_keyed_trios(CheckContext& c) {
-    if (!two_processors()) {
+    const auto shows = [&](const files::FileSpec& control, const files::FileSpec& key,
+                           const files::FileSpec& master) {
+        return c.report.shows(file_bit(control) | file_bit(key) | file_bit(master));
+    };
+    // A second thread only where both trios have findings to show (an import of one file
+    // checks one trio).
+    if (!two_processors() || !shows(files::VCTRL_DAT, files::VENKEY_DAT, files::VEND_DAT) ||
+        !shows(files::ICTRL_DAT, files::INVKEY_DAT, files::INVEN_DAT)) {
         KeyedCheck<VendorTable>(c).keyed(kVendorTrio);
         check_items(c);
         return;

@@ -272,6 +272,9 @@ int Replacement::current_descriptor() const {
 
 int Replacement::new_descriptor() {
     if (!begun_ || !status_.ok() || !flush().ok()) return -1;
+    // The file is read now, most often with nothing more to write: the buffer's memory goes
+    // until a write needs it again.
+    buffer_.reset();
     return temp_fd_;
 }
 
@@ -364,6 +367,7 @@ FileStatus Replacement::write_at(off_t offset, std::span<const char> bytes) {
         previous_ = offset;
         return status::kOk;
     }
+    if (!buffer_) buffer_.reset(new char[kBufferSize]);
     if (const FileStatus reached = reach(offset, last); !reached.ok()) return reached;
     if (dirty_from_ == dirty_to_) {
         dirty_from_ = offset;
