@@ -220,11 +220,7 @@ void save_parameters(Program& program, const ParameterWork& work) {
     files::Replacement replacement;
     const files::FileStatus begun =
         replacement.begin(program.POSPAR_FILE.path(), files::LockWait::Retry);
-    if (show_not_written(program, file_spec, 0, begun)) return;
-    if (!begun.ok()) {
-        show_file_failure(program, "SAVE", file_spec, 0, begun);
-        return;
-    }
+    if (report_write(program, "SAVE", file_spec, 0, begun) != WriteReport::Written) return;
     // The file as it is now, read as the update read it.
     files::RecordFile now = files::make_record_file(file_spec, program.POSPAR_FILE.path());
     if (replacement.had_file()) now.open_descriptor(replacement.current_descriptor());

@@ -67,7 +67,7 @@ int check_store(const std::string& dir, std::ostream& out, std::ostream& err, bo
 int make_sample(const std::string& dir, const std::tm& today, std::ostream& err);
 
 // The text of stdata --help.
-std::string_view help_text();
+std::string help_text();
 
 // Which of the standard streams are terminals.
 struct Terminals {
