@@ -190,6 +190,22 @@ std::vector<BrokenStore> broken_stores() {
           "INV-CAT/INV-GRP/INV-ELEMENT is 0001000100000002, not 1001000100000002",
           "INVEN.DAT: record 1: INV-CAT/INV-GRP/INV-ELEMENT: note: 0001000100000002 is not "
           "reached from any key record of INVKEY.DAT"}},
+        {"key_record_numbers_that_are_no_record_numbers",
+         [](Store& s) {
+             s.venkey[0].bytes = key_entry("00000100", "00000X");
+             s.venkey[1].bytes = key_entry("00000200", "000000");
+             s.invkey[0].bytes = key_entry("0001000100000001", " 00002");
+         },
+         {},
+         {"VENKEY.DAT: record 1: VKEY-RECNO: \"00000X\" is not a record number",
+          "VENKEY.DAT: record 2: VKEY-RECNO: \"000000\" is not a record number",
+          "VEND.DAT: record 2: VEND-CODE: note: 00000100 is not reached from any key record of "
+          "VENKEY.DAT",
+          "VEND.DAT: record 3: VEND-CODE: note: 00000200 is not reached from any key record of "
+          "VENKEY.DAT",
+          "INVKEY.DAT: record 1: IKEY-RECNO: \" 00002\" is not a record number",
+          "INVEN.DAT: record 2: INV-CAT/INV-GRP/INV-ELEMENT: note: 0001000100000001 is not "
+          "reached from any key record of INVKEY.DAT"}},
         {"items_naming_no_vendor_are_notes",
          [](Store& s) {
              s.inven[0].bytes.replace(files::INV_VENDOR_CODE.offset, 8, "0000 999");

@@ -441,7 +441,7 @@ class KeyedCheck {
                 previous_number = n;
                 const std::string_view recno(record + k.key_recno.offset, k.key_recno.width);
                 std::uint64_t recno_value = 0;
-                const bool recno_digits = digits_at(recno.data(), recno.size(), recno_value);
+                const bool recno_digits = recno_at(k, record, recno_value);
                 const auto m = static_cast<std::uint32_t>(recno_value);
                 if (!recno_digits || m == 0) {
                     c_.report.error(in_use_bits, k.key.file_name, n, k.key_recno.name,
@@ -457,9 +457,7 @@ class KeyedCheck {
             },
             [&](const char* ahead) {
                 std::uint64_t m = 0;
-                if (digits_at(ahead + k.key_recno.offset, k.key_recno.width, m)) {
-                    table.prefetch(static_cast<std::uint32_t>(m));
-                }
+                if (recno_at(k, ahead, m)) table.prefetch(static_cast<std::uint32_t>(m));
             });
         if (stop) {
             c_.report.error(b.key, k.key.file_name, stop->record, "",
@@ -467,6 +465,21 @@ class KeyedCheck {
         }
         if (expected < r.end) hole(k, b, r, expected, r.end - 1);
         past_last(b.key, k.key, key);
+    }
+
+    // The record number of a key record (`slot`, its L + 2 bytes) as a number, when it is six
+    // digits. The six and the two bytes after them are read as one word where the slot has them.
+    static bool recno_at(const Keyed& k, const char* slot, std::uint64_t& value) {
+        static_assert(files::kRecordNumberWidth == 6);
+        const char* p = slot + k.key_recno.offset;
+        if (k.key_recno.offset + 8 > files::slot_length(k.key.record_length)) {
+            return digits_at(p, k.key_recno.width, value);
+        }
+        // "RRRRRR??" as "00RRRRRR": the six digits in the word's last six bytes.
+        const std::uint64_t w = (word_at(p) << 16) | 0x3030;
+        if (!eight_digits(w)) return false;
+        value = eight_digits_value(w);
+        return true;
     }
 
     // A key entry whose master record is not there or holds another code.
