@@ -72,15 +72,6 @@ NotedFields::NotedFields(std::span<const files::Field> layout) {
     }
 }
 
-bool NotedFields::any_not_digits(std::string_view record) const {
-    bool digits = true;
-    for (const std::size_t at : words_) digits &= eight_digits(word_at(record.data() + at));
-    for (const auto& [offset, width] : short_runs_) {
-        digits &= all_digits_at(record.data() + offset, width);
-    }
-    return !digits;
-}
-
 void digit_notes(Report& report, FileSet depends, const files::FileSpec& file_spec, std::uint64_t n,
                  std::string_view record, const std::vector<files::Field>& fields) {
     for (const files::Field& f : fields) {

@@ -16,6 +16,7 @@
 
 #include "tools/stdata/check.h"
 #include "tools/stdata/check_report.h"
+#include "tools/stdata/words.h"
 #include "update/files/record_file.h"
 #include "update/files/records.h"
 
@@ -47,8 +48,16 @@ class NotedFields {
   public:
     explicit NotedFields(std::span<const files::Field> layout);
     const std::vector<files::Field>& fields() const { return fields_; }
-    // True when one of the fields holds something else than digits.
-    bool any_not_digits(std::string_view record) const;
+    // True when one of the fields holds something else than digits (in the header: the passes
+    // call it for every record).
+    bool any_not_digits(std::string_view record) const {
+        bool digits = true;
+        for (const std::size_t at : words_) digits &= eight_digits(word_at(record.data() + at));
+        for (const auto& [offset, width] : short_runs_) {
+            digits &= all_digits_at(record.data() + offset, width);
+        }
+        return !digits;
+    }
 
   private:
     std::vector<files::Field> fields_;
