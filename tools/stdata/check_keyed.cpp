@@ -520,8 +520,12 @@ void read_vendor_codes(CheckContext& c, VendorCodes& codes) {
 void check_items(CheckContext& c) {
     const FileSet vendor_bits =
         file_bit(files::INVEN_DAT) | file_bit(files::VENKEY_DAT) | file_bit(files::VCTRL_DAT);
+    // Only where the item trio is checked at all (an import of vendor files alone leaves the
+    // items alone).
+    const FileSet item_bits =
+        file_bit(files::ICTRL_DAT) | file_bit(files::INVKEY_DAT) | file_bit(files::INVEN_DAT);
     VendorCodes vendors;
-    if (c.report.shows(vendor_bits)) read_vendor_codes(c, vendors);
+    if (c.report.shows(vendor_bits) && c.report.shows(item_bits)) read_vendor_codes(c, vendors);
     KeyedCheck<ItemTable>(c, vendors.ready() ? &vendors : nullptr).keyed(kItemTrio);
 }
 

@@ -186,6 +186,9 @@ int import_files(const std::vector<ImportFile>& import, const ImportOptions& opt
         }
         errors += r.errors;
         records[i] = r.records;
+        // A table kept from this file's records would stay in memory beside the parse of the
+        // next file: only the last file parsed keeps it.
+        if (i + 1 < import.size()) file.drop_master_records();
     }
     if (errors > 0) {
         if (import.size() > 1) err << "stdata import: nothing written\n";

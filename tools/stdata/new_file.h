@@ -39,6 +39,9 @@ class NewStoreFile : public RecordSink {
     const files::FileSpec& file_spec() const { return spec_; }
     // What the store check keeps of the records written (a master file's), or nullptr.
     MasterRecords* master_records() { return master_.get(); }
+    // Gives up what the store check would keep of the records (the check then reads the new
+    // file back): for a file after which others are parsed, whose memory they would add to.
+    void drop_master_records() { master_.reset(); }
 
   private:
     const files::FileSpec& spec_;
