@@ -17,6 +17,9 @@ namespace stdata {
 namespace {
 
 constexpr std::size_t kReadSize = 1 << 16;
+// Bytes after the read buffer and after a quoted record's values, never read into: every value
+// can be read a word at a time to its end.
+constexpr std::size_t kValuePadding = 8;
 
 // The bytes that end a run of ordinary bytes: outside quotes, and inside them.
 constexpr std::array<bool, 256> stops_at(std::string_view bytes) {
@@ -71,17 +74,17 @@ CsvReader::CsvReader(ByteSource& in, std::size_t limit, bool skip_byte_order_mar
       scan_(scan),
       separator_(separator),
       unquoted_stops_(stops_at(std::string{separator, '"', '\r', '\n'})),
-      buffer_(kReadSize) {}
+      buffer_(kReadSize + kValuePadding) {}
 
 bool CsvReader::fill() {
     if (ended_) return false;
-    if (at_ == 0 && end_ == buffer_.size()) return false;  // no room: the buffer is all ahead
+    if (at_ == 0 && end_ == kReadSize) return false;  // no room: the buffer is all ahead
     if (at_ > 0) {
         std::memmove(buffer_.data(), buffer_.data() + at_, end_ - at_);
         end_ -= at_;
         at_ = 0;
     }
-    const ssize_t n = in_.read(buffer_.data() + end_, buffer_.size() - end_);
+    const ssize_t n = in_.read(buffer_.data() + end_, kReadSize - end_);
     if (n <= 0) {
         ended_ = true;
         if (n < 0) {
@@ -231,7 +234,7 @@ bool CsvReader::next(CsvRow& row) {
                 row.error = CsvError{CsvError::Kind::Unclosed, row.values_.size(), quote_line};
             }
             end_value();
-            row.base_ = row.text_;
+            row.finish_text();
             return !failed_;
         }
         if (++bytes > limit_ && !too_long) {
@@ -246,7 +249,7 @@ bool CsvReader::next(CsvRow& row) {
         }
         if (state != State::Quoted && line_end(c)) {
             end_value();
-            row.base_ = row.text_;
+            row.finish_text();
             return true;
         }
         switch (state) {
@@ -284,6 +287,11 @@ bool CsvReader::next(CsvRow& row) {
                 break;
         }
     }
+}
+
+void CsvRow::finish_text() {
+    text_.append(kValuePadding, '\0');
+    base_ = std::string_view(text_.data(), text_.size() - kValuePadding);
 }
 
 char* put_csv_value(char* out, std::string_view value, Encoding encoding, Room room) {

@@ -34,7 +34,8 @@ struct CsvError {
 std::string csv_error_text(const CsvError& error, std::size_t limit);
 
 // One record of values and the line of the input on which it starts (counted from 1). The
-// values are kept back to back in one buffer that is reused from record to record.
+// values are kept back to back in one buffer that is reused from record to record; after each
+// value 8 more bytes can be read (a word at a time to its end).
 class CsvRow {
   public:
     std::size_t line = 0;
@@ -47,6 +48,8 @@ class CsvRow {
 
   private:
     friend class CsvReader;
+    // The values put together in `text_` are the row's; the bytes readable after them added.
+    void finish_text();
     // The values are pieces of `base_`: of the reader's buffer itself for a line without
     // quotes, else of `text_`, where the values of a quoted record are put together.
     std::string_view base_;

@@ -158,7 +158,8 @@ class Parser {
 
     // Stores the value of one column into the record; false (reported) when it is bad.
     bool store(const CsvRow& row, const files::Field& field, std::string_view value) {
-        if (store_value(spec_, field, value, encoding_, record_, scratch_, problem_, place_)) {
+        if (store_plain(spec_, field, value, encoding_, record_.data()) ||
+            store_value(spec_, field, value, encoding_, record_, scratch_, problem_, place_)) {
             return true;
         }
         report(where(row.line, field.name) + problem_);
