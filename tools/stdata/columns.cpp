@@ -2,8 +2,6 @@
 #include "tools/stdata/columns.h"
 
 #include <algorithm>
-#include <bit>
-#include <cstdint>
 #include <cstring>
 
 #include "tools/stdata/csv.h"
@@ -144,90 +142,6 @@ bool value_bytes(std::string_view text, Encoding encoding, char* at, std::size_t
 }
 
 }  // namespace
-
-namespace {
-
-constexpr std::uint64_t kZeros = 0x3030303030303030;
-constexpr std::uint64_t kSpaces = 0x2020202020202020;
-
-// Writes a word (word_at's order) at `to`.
-void put_word(char* to, std::uint64_t w) {
-    if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
-    std::memcpy(to, &w, sizeof w);
-}
-
-// The digits right-aligned and zero-filled in a field of `width` (8 or more) bytes at `at`, a
-// word of the field at a time (the last one overlapping the one before it); false when a
-// character is no digit.
-bool put_digit_words(char* at, std::size_t width, const char* v, std::size_t n) {
-    const std::size_t pad = width - n;
-    for (std::size_t j = 0;; j += 8) {
-        if (j + 8 > width) j = width - 8;
-        std::uint64_t w = kZeros;
-        if (j >= pad) {
-            w = word_at(v + (j - pad));
-        } else if (pad - j < 8) {
-            const std::size_t zeros = pad - j;
-            w = (word_at(v) << (8 * zeros)) | (kZeros >> (8 * (8 - zeros)));
-        }
-        if (!eight_digits(w)) return false;
-        put_word(at + j, w);
-        if (j + 8 == width) return true;
-    }
-}
-
-// Printable ASCII left-aligned and space-filled in a field of `width` (8 or more) bytes at
-// `at`, a word at a time as above; false when a byte is not printable ASCII.
-bool put_text_words(char* at, std::size_t width, const char* v, std::size_t n) {
-    for (std::size_t j = 0;; j += 8) {
-        if (j + 8 > width) j = width - 8;
-        std::uint64_t w = kSpaces;
-        if (j < n) {
-            const std::uint64_t in = first_bytes(n - j);
-            const std::uint64_t bytes = word_at(v + j);
-            if ((not_printable_mask(bytes) & in) != 0) return false;
-            const std::uint64_t keep = (in >> 7) * 0xFF;
-            w = (bytes & keep) | (kSpaces & ~keep);
-        }
-        put_word(at + j, w);
-        if (j + 8 == width) return true;
-    }
-}
-
-}  // namespace
-
-bool store_plain(const files::FileSpec& file_spec, const files::Field& field, std::string_view text,
-                 Encoding encoding, char* record) {
-    const std::size_t n = text.size();
-    const std::size_t width = field.width;
-    if (n > width) return false;
-    char* const at = record + field.offset;
-    const char* const v = text.data();
-    if (field.form == files::Form::Digits) {
-        if (n == 0 || (decimal_field(field) && encoding == Encoding::Utf8)) return false;
-        if (width >= 8) return put_digit_words(at, width, v, n);
-        if (!all_digits_at(v, n)) return false;
-        std::memset(at, '0', width - n);
-        std::memcpy(at + (width - n), v, n);
-        return true;
-    }
-    if (width >= 8 && put_text_words(at, width, v, n)) return true;
-    if (width < 8 && printable_run(v, n) == n) {
-        std::memcpy(at, v, n);
-        std::memset(at + n, ' ', width - n);
-        return true;
-    }
-    // Not printable ASCII: UTF-8 made into its bytes right in the field, which the line-sequential
-    // files' own tests of those bytes leave to store_value.
-    if (encoding != Encoding::Utf8 ||
-        file_spec.organization == files::Organization::LineSequential) {
-        return false;
-    }
-    std::size_t written = 0;
-    if (put_value_bytes(at, text, written)) return false;
-    std::memset(at + written, ' ', width - written);
-    return true;
-}
 
 bool store_value(const files::FileSpec& file_spec, const files::Field& field, std::string_view text,
                  Encoding encoding, std::span<char> record, std::string& scratch,

@@ -60,14 +60,6 @@ struct HeldPlace {
     std::uint32_t number = 0;
 };
 
-// Stores the common values into their field of `record` in one pass over their bytes, a word at
-// a time: 1 to n digits of a digit field that is no amount in its decimal form, printable ASCII
-// of any other (and, but in a line-sequential file, UTF-8 text that fits). False when the value
-// is none of these, or not good: store_value then looks at it. `text` has 8 readable bytes after
-// it (CsvRow's values have).
-bool store_plain(const files::FileSpec& file_spec, const files::Field& field, std::string_view text,
-                 Encoding encoding, char* record);
-
 // Stores a CSV value into its field of `record` after checking it against the layout, with
 // `scratch` as room for its bytes. True when the value is good; else false, and `problem` says
 // what is wrong with it (data shown as glyphs, so the words are safe on a terminal).

@@ -3,6 +3,10 @@
 
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -18,8 +22,8 @@ namespace {
 
 constexpr std::size_t kReadSize = 1 << 16;
 // Bytes after the read buffer and after a quoted record's values, never read into: every value
-// can be read a word at a time to its end.
-constexpr std::size_t kValuePadding = 8;
+// can be read a word at a time to its end, and a line sixteen bytes at a time.
+constexpr std::size_t kValuePadding = 16;
 
 // The bytes that end a run of ordinary bytes: outside quotes, and inside them.
 constexpr std::array<bool, 256> stops_at(std::string_view bytes) {
@@ -28,6 +32,34 @@ constexpr std::array<bool, 256> stops_at(std::string_view bytes) {
     return t;
 }
 constexpr std::array<bool, 256> kQuotedStops = stops_at("\"\n");
+
+// Which of sixteen bytes are the separator and which a quote, one bit a byte (the first the
+// lowest): in one compare of the sixteen where the machine has one, else eight at a time.
+struct Stops {
+    unsigned separators;
+    unsigned quotes;
+};
+#if defined(__SSE2__)
+Stops stops16(const char* p, char separator) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    return {
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(separator)))),
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"'))))};
+}
+#else
+// The high bits of the bytes of a mask (0x80 in a byte for it) as the eight low bits.
+unsigned byte_bits(std::uint64_t mask) {
+    return static_cast<unsigned>(((mask >> 7) * 0x0102040810204080) >> 56);
+}
+Stops stops16(const char* p, char separator) {
+    const std::uint64_t low = word_at(p);
+    const std::uint64_t high = word_at(p + 8);
+    const auto bits = [&](unsigned char c) {
+        return byte_bits(bytes_equal(low, c)) | byte_bits(bytes_equal(high, c)) << 8;
+    };
+    return {bits(static_cast<unsigned char>(separator)), bits('"')};
+}
+#endif
 
 }  // namespace
 
@@ -109,6 +141,11 @@ int CsvReader::get() {
     return static_cast<unsigned char>(buffer_[at_++]);
 }
 
+bool CsvReader::not_plain(CsvRow& row) {
+    row.values_.clear();
+    return false;
+}
+
 bool CsvReader::plain_line(CsvRow& row) {
     // The line end within the record's limit, more input read when it is not in the buffer.
     const char* nl = nullptr;
@@ -119,31 +156,28 @@ bool CsvReader::plain_line(CsvRow& row) {
     }
     if (!nl) return false;
     const char* const begin = buffer_.data() + at_;
-    std::size_t length = static_cast<std::size_t>(nl - begin);
-    if (std::memchr(begin, '"', length)) return false;
+    const auto end = static_cast<std::size_t>(nl - begin);
+    std::size_t length = end;
     if (length > 0 && begin[length - 1] == '\r') --length;
     // The line end counts as one byte of the record, LF or CR LF, as in the byte-at-a-time
     // scan; a record over the limit is left to that scan, which reports it.
     if (length + 1 > limit_) return false;
-    row.base_ = std::string_view(begin, length);
-    // The separators, eight bytes at a time, then the bytes after the last whole word.
+    // The separators, and a quote (the line is then left to the byte-at-a-time scan), in one look
+    // at each sixteen bytes up to the line end; the bytes past it in the last ones are left out.
     std::size_t value = 0;
-    std::size_t i = 0;
-    for (; i + 8 <= length; i += 8) {
-        for (std::uint64_t commas = bytes_equal(word_at(begin + i), separator_); commas != 0;
-             commas &= commas - 1) {
-            const std::size_t comma = i + static_cast<std::size_t>(std::countr_zero(commas)) / 8;
-            row.values_.emplace_back(value, comma);
-            value = comma + 1;
+    for (std::size_t i = 0; i < end; i += 16) {
+        const Stops stops = stops16(begin + i, separator_);
+        const unsigned in = end - i >= 16 ? 0xFFFF : (1u << (end - i)) - 1;
+        if ((stops.quotes & in) != 0) return not_plain(row);
+        for (unsigned seps = stops.separators & in; seps != 0; seps &= seps - 1) {
+            const std::size_t sep = i + static_cast<std::size_t>(std::countr_zero(seps));
+            row.values_.emplace_back(value, sep);
+            value = sep + 1;
         }
     }
-    for (; i < length; ++i) {
-        if (begin[i] != separator_) continue;
-        row.values_.emplace_back(value, i);
-        value = i + 1;
-    }
+    row.base_ = std::string_view(begin, length);
     row.values_.emplace_back(value, length);
-    at_ = static_cast<std::size_t>(nl - buffer_.data()) + 1;
+    at_ += end + 1;
     ++line_;
     return true;
 }

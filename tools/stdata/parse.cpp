@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "tools/stdata/columns.h"
+#include "tools/stdata/plain_value.h"
+#include "tools/stdata/words.h"
 
 namespace stdata {
 
@@ -27,6 +29,16 @@ std::string where(std::size_t line, std::string_view field = {}) {
     std::string s = "line " + std::to_string(line);
     if (!field.empty()) s += ", field " + std::string(field);
     return s + ": ";
+}
+
+// The record number of a RECORD-NUMBER value: 1 to 6 digits; 0 for any other value.
+std::uint32_t record_number(std::string_view value) {
+    std::uint64_t number = 0;
+    if (value.empty() || value.size() > files::kRecordNumberWidth ||
+        !digits_at(value.data(), value.size(), number)) {
+        return 0;
+    }
+    return static_cast<std::uint32_t>(number);
 }
 
 class Parser {
@@ -156,10 +168,15 @@ class Parser {
         return layouts_.back().second;  // not reached: record_fields gives one of the layouts
     }
 
-    // Stores the value of one column into the record; false (reported) when it is bad.
+    // Stores the value of one column into the record, the common values inline; false
+    // (reported) when it is bad.
+    bool put(const CsvRow& row, const files::Field& field, std::string_view value) {
+        return store_plain(spec_, field, value, encoding_, record_.data()) ||
+               store(row, field, value);
+    }
+    // Stores a value that store_plain does not take; false (reported) when it is bad.
     bool store(const CsvRow& row, const files::Field& field, std::string_view value) {
-        if (store_plain(spec_, field, value, encoding_, record_.data()) ||
-            store_value(spec_, field, value, encoding_, record_, scratch_, problem_, place_)) {
+        if (store_value(spec_, field, value, encoding_, record_, scratch_, problem_, place_)) {
             return true;
         }
         report(where(row.line, field.name) + problem_);
@@ -179,11 +196,10 @@ class Parser {
         // The record the file holds now at the same place: the same record number, or the same
         // position among the data lines.
         ++data_lines_;
-        const std::uint32_t number =
-            relative_ ? files::parse_record_number(row[number_column_]) : data_lines_;
+        const std::uint32_t number = relative_ ? record_number(row[number_column_]) : data_lines_;
         place_ = HeldPlace{held_, number};
         for (const auto& [column, field] : shared_fields_) {
-            if (!store(row, *field, row[column])) return;
+            if (!put(row, *field, row[column])) return;
         }
         const std::vector<const files::Field*>& fields =
             fields_by_column(files::record_fields(spec_, record_));
@@ -202,7 +218,7 @@ class Parser {
                            " record; leave it empty");
                 }
             } else if (!shared_column_[i]) {
-                store(row, *fields[i], value);
+                put(row, *fields[i], value);
             }
         }
         if (relative_ && number != 0 && !first_seen(number, row.line)) return;
