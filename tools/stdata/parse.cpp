@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tools/stdata/columns.h"
+#include "tools/stdata/first_lines.h"
 #include "tools/stdata/plain_value.h"
 #include "tools/stdata/words.h"
 
@@ -232,17 +233,11 @@ class Parser {
 
     // Notes the line of a record number; false (reported) when an earlier line had it.
     bool first_seen(std::uint32_t number, std::size_t line) {
-        if (number >= first_line_.size()) {
-            const std::size_t grown = std::max<std::size_t>(number + 1, first_line_.size() * 2);
-            first_line_.resize(std::min<std::size_t>(grown, files::kMaxRecordNumber + 1), 0);
-        }
-        if (first_line_[number] != 0) {
-            report(where(line, kRecordNumberColumn) + "record number " + std::to_string(number) +
-                   " is also on line " + std::to_string(first_line_[number]));
-            return false;
-        }
-        first_line_[number] = static_cast<std::uint32_t>(line);
-        return true;
+        const std::uint32_t earlier = first_lines_.note(number, static_cast<std::uint32_t>(line));
+        if (earlier == 0) return true;
+        report(where(line, kRecordNumberColumn) + "record number " + std::to_string(number) +
+               " is also on line " + std::to_string(earlier));
+        return false;
     }
 
     const files::FileSpec& spec_;
@@ -260,8 +255,7 @@ class Parser {
     std::vector<char> shared_column_;  // the columns of the fields all types share
     std::vector<std::pair<std::size_t, const files::Field*>> shared_fields_;
     std::size_t number_column_ = static_cast<std::size_t>(-1);  // RECORD-NUMBER
-    // Relative files: the line of each record number seen (0: none yet), 4 bytes a number.
-    std::vector<std::uint32_t> first_line_;
+    FirstLines first_lines_;  // relative files: the line of each record number seen
     std::string record_;
     std::string scratch_;
     std::string problem_;
