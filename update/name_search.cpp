@@ -393,7 +393,7 @@ void sort_entries(Entry* entries, std::size_t count, const Positions& positions)
 NameMatches find_by_text(const NameQuery& q) {
     NameMatches matches;
     if (!q.key_file || !q.master || !q.text_field || q.text.empty() || q.low == 0 ||
-        q.high < q.low) {
+        q.high < q.low || q.low > files::kMaxRecordNumber) {
         return matches;
     }
     const Named named = key_pass(q);
