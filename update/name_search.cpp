@@ -309,17 +309,29 @@ struct Run {
 // `each(sub_run)` for every bucket of two entries or more, which is left to be put in order.
 template <typename Each>
 void split(const Run& run, const Positions& positions, const Each& each) {
-    const std::size_t n = run.size();
     for (std::size_t k = run.from; k < positions.count; ++k) {
         const std::size_t p = positions.at[k];
+        // The count of each byte, and the lowest and highest byte, so that the loops over the
+        // buckets (many runs are short) take only the bytes there are.
         std::array<std::uint32_t, 256> count{};
-        for (const Entry* e = run.first; e != run.last; ++e) ++count[e->byte(p)];
-        if (count[run.first->byte(p)] == n) continue;  // all the same here: the next byte
-        std::array<std::size_t, 257> start{};
-        for (unsigned b = 0; b < 256; ++b) start[b + 1] = start[b] + count[b];
-        std::array<std::size_t, 256> next{};
-        std::copy(start.begin(), start.end() - 1, next.begin());
-        for (unsigned b = 0; b < 256; ++b) {
+        unsigned low = 255;
+        unsigned high = 0;
+        for (const Entry* e = run.first; e != run.last; ++e) {
+            const unsigned b = e->byte(p);
+            ++count[b];
+            low = std::min(low, b);
+            high = std::max(high, b);
+        }
+        if (low == high) continue;  // all the same here: the next byte
+        // Where each bucket starts, and where its next entry goes (only low to high are set).
+        std::array<std::size_t, 257> start;
+        std::array<std::size_t, 256> next;
+        start[low] = 0;
+        for (unsigned b = low; b <= high; ++b) {
+            start[b + 1] = start[b] + count[b];
+            next[b] = start[b];
+        }
+        for (unsigned b = low; b <= high; ++b) {
             while (next[b] < start[b + 1]) {
                 Entry e = run.first[next[b]];
                 for (unsigned c = e.byte(p); c != b; c = e.byte(p)) {
@@ -328,7 +340,7 @@ void split(const Run& run, const Positions& positions, const Each& each) {
                 run.first[next[b]++] = e;
             }
         }
-        for (unsigned b = 0; b < 256; ++b) {
+        for (unsigned b = low; b <= high; ++b) {
             if (count[b] > 1) each(Run{run.first + start[b], run.first + start[b + 1], k + 1});
         }
         return;
