@@ -1,12 +1,15 @@
 // The new contents of one store file while an import makes them, written record by record at
 // their places through the store files' streaming replacement (files::Replacement, under the
-// file's exclusive lock), and the replacing of the old file by them at once.
+// file's exclusive lock), and the replacing of the old file by them at once. A master file's
+// records are also kept as the store check keeps them (MasterRecords).
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 
+#include "tools/stdata/check.h"
 #include "tools/stdata/parse.h"
 #include "update/files/records.h"
 
@@ -36,11 +39,17 @@ class NewStoreFile : public RecordSink {
     int error() const { return replacement_.error(); }
     const std::string& path() const { return path_; }
     const files::FileSpec& file_spec() const { return spec_; }
+    // What the store check keeps of the records written (a master file's), or nullptr.
+    MasterRecords* master_records() { return master_.get(); }
+    // Gives up what the store check would keep of the records (the check then reads the new
+    // file back): for a file after which others are parsed, whose memory they would add to.
+    void drop_master_records() { master_.reset(); }
 
   private:
     const files::FileSpec& spec_;
     std::string path_;
     files::Replacement replacement_;
+    std::unique_ptr<MasterRecords> master_;
 };
 
 }  // namespace stdata
