@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "tools/stdata/check.h"
+#include "tools/stdata/held_records.h"
 #include "tools/stdata/keys.h"
 #include "tools/stdata/messages.h"
 #include "tools/stdata/new_file.h"
@@ -167,9 +168,10 @@ int import_files(const std::vector<ImportFile>& import, const ImportOptions& opt
             err << problem << '\n';
             return kExitFailure;
         }
+        HeldFile held(file.file_spec(), file.current_descriptor());
         const ParseResult r = parse_csv(
             file.file_spec(), csv.source(), options.encoding, file,
-            [&](const std::string& e) { err << file.path() << ": " << e << '\n'; },
+            [&](const std::string& e) { err << file.path() << ": " << e << '\n'; }, &held,
             options.separator);
         if (r.read_failed) {
             err << csv.name() << ": cannot read: " << system_words(r.read_errno)

@@ -26,6 +26,8 @@ class NewStoreFile : public RecordSink {
     bool old_holds_records();
     // A record of the new file, written at its place (RecordSink).
     files::FileStatus put(std::uint32_t number, std::span<const char> record) override;
+    // The file as it is now, for reading (held under the lock); -1 when there is none.
+    int current_descriptor() const { return replacement_.current_descriptor(); }
     // The new file as written so far, for reading; -1 when it cannot be had (error()).
     int new_descriptor() { return replacement_.new_descriptor(); }
     // Replaces the old file with the new one at once.
