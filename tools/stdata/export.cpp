@@ -40,6 +40,34 @@ const Plan& plan_of(const std::vector<Plan>& plans, std::span<const files::Field
     return plans.back();  // not reached: record_fields gives one of the layouts
 }
 
+// The runs of a record's bytes that need nothing done to them (what `Run` finds: printable
+// ASCII, for CSV also no comma and no quote), found as the fields are written in the order of
+// their places: a field inside the current run is known to be plain; one that is not is looked
+// at by itself, and the next run starts after it. A record is thus looked at once.
+template <std::size_t (*Run)(const char*, std::size_t)>
+class PlainRuns {
+  public:
+    explicit PlainRuns(std::span<const char> record)
+        : record_(record), end_(Run(record.data(), record.size())) {}
+    // True when the whole record is plain.
+    bool all() const { return end_ == record_.size(); }
+    // True when the `width` bytes at `offset` are known to be plain.
+    bool plain(std::size_t offset, std::size_t width) const {
+        return offset >= begin_ && offset + width <= end_;
+    }
+    // After a field that was not known to be plain: the next run starts after it.
+    void after(std::size_t offset, std::size_t width) {
+        if (offset < begin_ || offset + width <= end_) return;
+        begin_ = offset + width;
+        end_ = begin_ + Run(record_.data() + begin_, record_.size() - begin_);
+    }
+
+  private:
+    std::span<const char> record_;
+    std::size_t begin_ = 0;
+    std::size_t end_;
+};
+
 // Writes records as an aligned table: a header line whenever the record's fields differ from
 // those of the record before (only POSPAR.DAT's types do). Each field is as stored, full width,
 // in a column as wide as its field or its name; one byte is one character in both encodings.
@@ -78,9 +106,8 @@ class TableWriter {
             end = std::to_chars(line, line + 10, number).ptr;
             fill_spaces(end, static_cast<std::size_t>(line + plan.cells[0].column - end));
         }
-        // The record tested once, up to its first byte that is not printable ASCII.
-        const std::size_t plain = printable_run(record.data(), record.size());
-        if (plain == record.size()) {
+        PlainRuns<printable_run> runs(record);
+        if (runs.all()) {
             // A record of printable ASCII, the common case: each field copied to its column
             // with its padding, the line ending after the last that is not spaces.
             for (const Cell& c : plan.cells) {
@@ -96,18 +123,19 @@ class TableWriter {
                 }
             }
         } else {
-            // Field by field: one of printable ASCII (known to be before the first byte that is
-            // not, else found as it is copied) stays as copied, any other is written again as
-            // glyphs; each without its trailing spaces, its padding after them.
+            // Field by field: one of printable ASCII (known to be in a run of them, else found
+            // as it is copied) stays as copied, any other is written again as glyphs; each
+            // without its trailing spaces, its padding after them.
             char* at = line + plan.cells[0].column;
             for (const Cell& c : plan.cells) {
                 const char* const from = record.data() + c.offset;
                 FieldCopy copy{0, true, false};
-                if (c.offset + c.width <= plain) {
+                if (runs.plain(c.offset, c.width)) {
                     copy_words(at, from, c.width);
                     copy.trimmed = without_trailing_spaces(from, c.width);
                 } else {
                     copy = copy_field<false>(at, from, c.width, true);
+                    runs.after(c.offset, c.width);
                 }
                 char* const field_end = copy.printable
                                             ? at + copy.trimmed
@@ -203,9 +231,9 @@ class CsvWriter {
     void put(std::uint32_t number, std::span<const char> record) {
         const Plan& plan = plan_of(plans_, files::record_fields(spec_, record));
         char* at = out_.room(room_);
-        // The record tested once, up to its first byte that is not printable ASCII, a comma or
-        // a quote: the values before it (all, in the common case) are as they are.
-        const std::size_t plain = plain_csv_run(record.data(), record.size());
+        // The record looked at once: the values in a run of printable ASCII without a comma or
+        // a quote (all of them, in the common case) are as they are.
+        PlainRuns<plain_csv_run> runs(record);
         for (std::size_t i = 0; i < plan.columns.size(); ++i) {
             if (i > 0) *at++ = ',';
             const Column& c = plan.columns[i];
@@ -224,7 +252,7 @@ class CsvWriter {
                     // Else copied and looked at once: printable ASCII without a comma or a quote
                     // is the value as it is; glyphs without them need no quotes; any other
                     // value is written again, quoted as it must be.
-                    if (c.offset + c.width <= plain) {
+                    if (runs.plain(c.offset, c.width)) {
                         const std::size_t n = c.kind == Kind::Trimmed
                                                   ? without_trailing_spaces(from, c.width)
                                                   : c.width;
@@ -234,6 +262,7 @@ class CsvWriter {
                     }
                     const FieldCopy copy =
                         copy_field<true>(at, from, c.width, c.kind == Kind::Trimmed);
+                    runs.after(c.offset, c.width);
                     const std::string_view value(from, copy.trimmed);
                     if (!copy.comma_or_quote && copy.printable) {
                         at += copy.trimmed;

@@ -20,11 +20,11 @@ char* put_decimal(char* out, std::string_view digits, int decimals) {
     const std::size_t whole = digits.size() - static_cast<std::size_t>(decimals);
     std::size_t first = 0;  // the first whole digit written: no leading zeros, one 0 kept
     while (first + 1 < whole && digits[first] == '0') ++first;
-    std::memcpy(out, digits.data() + first, whole - first);
-    out += whole - first;
+    // A few characters each: copied one by one, which costs less than a call.
+    for (std::size_t i = first; i < whole; ++i) *out++ = digits[i];
     *out++ = '.';
-    std::memcpy(out, digits.data() + whole, static_cast<std::size_t>(decimals));
-    return out + decimals;
+    for (std::size_t i = whole; i < digits.size(); ++i) *out++ = digits[i];
+    return out;
 }
 
 std::optional<DecimalProblem> read_decimal(std::string_view text, const files::Field& field,
