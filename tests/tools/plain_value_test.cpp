@@ -14,9 +14,10 @@
 
 namespace {
 
-// A value in a buffer with 16 bytes of other characters after it, as a CSV row holds it.
+// A value in a buffer with 16 bytes of other characters after it, as a CSV row holds it: the
+// bytes that go on a UTF-8 character (a quoted record's next value may start with them).
 struct Padded {
-    explicit Padded(const std::string& value) : bytes(value + std::string(16, ',')) {}
+    explicit Padded(const std::string& value) : bytes(value + std::string(16, '\xA9')) {}
     std::string_view text() const { return std::string_view(bytes).substr(0, bytes.size() - 16); }
     std::string bytes;
 };

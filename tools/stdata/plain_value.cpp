@@ -20,7 +20,9 @@ bool store_other_plain(const files::FileSpec& file_spec, const files::Field& fie
     // The bytes made in a room of their own, which has the padding that words need, then put
     // into the field with its spaces a word at a time.
     char bytes[kMaxPlainWidth + 8];
-    if (field.width < 8 || field.width > kMaxPlainWidth) return false;
+    if (field.width < 8 || field.width > kMaxPlainWidth || text.size() > field.width) {
+        return false;
+    }
     std::size_t written = 0;
     if (put_value_bytes(bytes, text, written, Room::Padded)) return false;
     put_text_words(record + field.offset, field.width, bytes, written, false);

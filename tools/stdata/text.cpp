@@ -194,7 +194,7 @@ std::optional<TextProblem> put_value_bytes(char* out, std::string_view text, std
             continue;
         }
         // A character of two bytes below U+0800 (the accented letters), from the table at once.
-        if (lead - 0xC2u < 0x1Eu && left >= 2) {
+        if (lead - 0xC2u < 0x1Eu && text.size() - at >= 2) {
             const auto next = static_cast<unsigned char>(text[at + 1]);
             if ((next & 0xC0) == 0x80) {
                 const char32_t cp = (char32_t{lead} & 0x1F) << 6 | (next & 0x3F);
