@@ -33,18 +33,20 @@ constexpr std::array<bool, 256> stops_at(std::string_view bytes) {
 }
 constexpr std::array<bool, 256> kQuotedStops = stops_at("\"\n");
 
-// Which of sixteen bytes are the separator and which a quote, one bit a byte (the first the
+// Which of sixteen bytes are the separator, a quote and LF, one bit a byte (the first the
 // lowest): in one compare of the sixteen where the machine has one, else eight at a time.
 struct Stops {
     unsigned separators;
     unsigned quotes;
+    unsigned line_ends;
 };
 #if defined(__SSE2__)
 Stops stops16(const char* p, char separator) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    return {
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(separator)))),
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"'))))};
+    const auto bits = [&](char c) {
+        return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(c))));
+    };
+    return {bits(separator), bits('"'), bits('\n')};
 }
 #else
 // The high bits of the bytes of a mask (0x80 in a byte for it) as the eight low bits.
@@ -57,7 +59,7 @@ Stops stops16(const char* p, char separator) {
     const auto bits = [&](unsigned char c) {
         return byte_bits(bytes_equal(low, c)) | byte_bits(bytes_equal(high, c)) << 8;
     };
-    return {bits(static_cast<unsigned char>(separator)), bits('"')};
+    return {bits(static_cast<unsigned char>(separator)), bits('"'), bits('\n')};
 }
 #endif
 
@@ -147,39 +149,41 @@ bool CsvReader::not_plain(CsvRow& row) {
 }
 
 bool CsvReader::plain_line(CsvRow& row) {
-    // The line end within the record's limit, more input read when it is not in the buffer.
-    const char* nl = nullptr;
+    // One look at each sixteen bytes up to the line end: the separators noted, a quote (the line
+    // is then left to the byte-at-a-time scan) and the line end found in the same compare. The
+    // bytes past the input are the buffer's padding, left out. More input is read while the line
+    // end is not in the buffer, within the record's limit.
     for (;;) {
+        const char* const begin = buffer_.data() + at_;
         const std::size_t ahead = std::min(end_ - at_, limit_ + 1);
-        nl = static_cast<const char*>(std::memchr(buffer_.data() + at_, '\n', ahead));
-        if (nl || ahead > limit_ || !fill()) break;
-    }
-    if (!nl) return false;
-    const char* const begin = buffer_.data() + at_;
-    const auto end = static_cast<std::size_t>(nl - begin);
-    std::size_t length = end;
-    if (length > 0 && begin[length - 1] == '\r') --length;
-    // The line end counts as one byte of the record, LF or CR LF, as in the byte-at-a-time
-    // scan; a record over the limit is left to that scan, which reports it.
-    if (length + 1 > limit_) return false;
-    // The separators, and a quote (the line is then left to the byte-at-a-time scan), in one look
-    // at each sixteen bytes up to the line end; the bytes past it in the last ones are left out.
-    std::size_t value = 0;
-    for (std::size_t i = 0; i < end; i += 16) {
-        const Stops stops = stops16(begin + i, separator_);
-        const unsigned in = end - i >= 16 ? 0xFFFF : (1u << (end - i)) - 1;
-        if ((stops.quotes & in) != 0) return not_plain(row);
-        for (unsigned seps = stops.separators & in; seps != 0; seps &= seps - 1) {
-            const std::size_t sep = i + static_cast<std::size_t>(std::countr_zero(seps));
-            row.values_.emplace_back(value, sep);
-            value = sep + 1;
+        std::size_t value = 0;
+        for (std::size_t i = 0; i < ahead; i += 16) {
+            const Stops stops = stops16(begin + i, separator_);
+            const unsigned in = ahead - i >= 16 ? 0xFFFF : (1u << (ahead - i)) - 1;
+            const unsigned nl = stops.line_ends & in;
+            const unsigned before = nl == 0 ? in : ((nl & (~nl + 1)) - 1);  // before the line end
+            if ((stops.quotes & before) != 0) return not_plain(row);
+            for (unsigned seps = stops.separators & before; seps != 0; seps &= seps - 1) {
+                const std::size_t sep = i + static_cast<std::size_t>(std::countr_zero(seps));
+                row.values_.emplace_back(value, sep);
+                value = sep + 1;
+            }
+            if (nl == 0) continue;
+            const std::size_t end = i + static_cast<std::size_t>(std::countr_zero(nl));
+            std::size_t length = end;
+            if (length > 0 && begin[length - 1] == '\r') --length;
+            // The line end counts as one byte of the record, LF or CR LF, as in the
+            // byte-at-a-time scan; a record over the limit is left to that scan, which reports it.
+            if (length + 1 > limit_) return not_plain(row);
+            row.base_ = std::string_view(begin, length);
+            row.values_.emplace_back(value, length);
+            at_ += end + 1;
+            ++line_;
+            return true;
         }
+        if (ahead > limit_ || !fill()) return not_plain(row);
+        row.values_.clear();
     }
-    row.base_ = std::string_view(begin, length);
-    row.values_.emplace_back(value, length);
-    at_ += end + 1;
-    ++line_;
-    return true;
 }
 
 bool CsvReader::next(CsvRow& row) {

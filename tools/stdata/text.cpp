@@ -33,10 +33,11 @@ const std::array<Glyph, 256>& glyphs() {
     return table;
 }
 
-// The byte whose glyph a code point is (U+2400 for 0x00), or none. The code points below
-// U+0800 (ASCII, the accented letters, Greek) are looked up in a table of their own, made once
-// from the screens' table.
+// The code points below U+0800 (ASCII, the accented letters, Greek), whose bytes are looked up
+// in a table of their own.
 constexpr std::size_t kDirect = 0x800;
+// The byte whose glyph each of those code points is (-1: none), made once from the screens'
+// table.
 const std::array<std::int16_t, kDirect>& direct_bytes() {
     static const std::array<std::int16_t, kDirect> direct = [] {
         std::array<std::int16_t, kDirect> t{};
@@ -49,6 +50,7 @@ const std::array<std::int16_t, kDirect>& direct_bytes() {
     }();
     return direct;
 }
+// The byte whose glyph a code point is (U+2400 for 0x00), or none.
 std::optional<std::uint8_t> byte_of_glyph(char32_t cp) {
     if (cp < kDirect) {
         const std::int16_t b = direct_bytes()[cp];
