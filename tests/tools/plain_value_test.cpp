@@ -1,7 +1,8 @@
 // The parse's inline store of the common values against the full check of store_value: for
 // every field of every store file and a table of values (digits of every length, printable
 // ASCII, accented UTF-8, what is no digit or no character of code page 437), the inline store
-// either takes the value and leaves the very record store_value makes, or leaves it to that.
+// either takes the value and leaves the very record store_value makes (and the bytes after the
+// record as they were), or leaves it to that.
 // And the UTF-8 decode in the padded room gives what it gives in the exact one.
 #include "tools/stdata/plain_value.h"
 
@@ -57,17 +58,18 @@ TEST(PlainValue, TakesAValueOnlyAsTheFullCheckWouldStoreIt) {
                      {stdata::Encoding::Utf8, stdata::Encoding::Bytes}) {
                     for (const std::string& value : values_for(field.width)) {
                         const Padded padded(value);
-                        std::string fast(file_spec->record_length, '#');
+                        std::string fast(file_spec->record_length + stdata::kRecordSlack, '#');
                         if (!stdata::store_plain(*file_spec, field, padded.text(), encoding,
                                                  fast.data())) {
                             continue;
                         }
                         ++taken;
-                        std::string full(file_spec->record_length, '#');
+                        std::string full(file_spec->record_length + stdata::kRecordSlack, '#');
+                        const std::span<char> record(full.data(), file_spec->record_length);
                         std::string scratch;
                         std::string problem;
                         EXPECT_TRUE(stdata::store_value(*file_spec, field, padded.text(), encoding,
-                                                        full, scratch, problem))
+                                                        record, scratch, problem))
                             << field.name << " " << value << ": " << problem;
                         EXPECT_EQ(fast, full) << field.name << " " << value;
                     }
@@ -100,7 +102,7 @@ TEST(PlainValue, TheCommonValuesAreTakenInline) {
     };
     for (const auto& c : cases) {
         const Padded padded(c.value);
-        std::string record(files::VEND_DAT.record_length, '#');
+        std::string record(files::VEND_DAT.record_length + stdata::kRecordSlack, '#');
         ASSERT_TRUE(stdata::store_plain(files::VEND_DAT, c.field, padded.text(),
                                         stdata::Encoding::Utf8, record.data()))
             << c.field.name << " " << c.value;

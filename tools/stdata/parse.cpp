@@ -169,6 +169,8 @@ class Parser {
         return layouts_.back().second;  // not reached: record_fields gives one of the layouts
     }
 
+    // The record being made, without the bytes after it.
+    std::span<char> record() { return {record_.data(), spec_.record_length}; }
     // Stores the value of one column into the record, the common values inline; false
     // (reported) when it is bad.
     bool put(const CsvRow& row, const files::Field& field, std::string_view value) {
@@ -177,7 +179,7 @@ class Parser {
     }
     // Stores a value that store_plain does not take; false (reported) when it is bad.
     bool store(const CsvRow& row, const files::Field& field, std::string_view value) {
-        if (store_value(spec_, field, value, encoding_, record_, scratch_, problem_, place_)) {
+        if (store_value(spec_, field, value, encoding_, record(), scratch_, problem_, place_)) {
             return true;
         }
         report(where(row.line, field.name) + problem_);
@@ -193,7 +195,7 @@ class Parser {
             return;
         }
         const std::size_t errors_before = result_.errors;
-        record_.assign(spec_.record_length, ' ');
+        record_.assign(spec_.record_length + kRecordSlack, ' ');
         // The record the file holds now at the same place: the same record number, or the same
         // position among the data lines.
         ++data_lines_;
@@ -203,7 +205,7 @@ class Parser {
             if (!put(row, *field, row[column])) return;
         }
         const std::vector<const files::Field*>& fields =
-            fields_by_column(files::record_fields(spec_, record_));
+            fields_by_column(files::record_fields(spec_, record()));
         for (std::size_t i = 0; i < columns_.size(); ++i) {
             const std::string_view value = row[i];
             if (i == number_column_) {
@@ -227,7 +229,7 @@ class Parser {
         ++result_.records;
         if (result_.errors == 0) {
             result_.sink_status = sink_.put(
-                relative_ ? number : static_cast<std::uint32_t>(result_.records), record_);
+                relative_ ? number : static_cast<std::uint32_t>(result_.records), record());
         }
     }
 
@@ -256,6 +258,7 @@ class Parser {
     std::vector<std::pair<std::size_t, const files::Field*>> shared_fields_;
     std::size_t number_column_ = static_cast<std::size_t>(-1);  // RECORD-NUMBER
     FirstLines first_lines_;  // relative files: the line of each record number seen
+    // The record being made, and kRecordSlack bytes after it that store_plain may write over.
     std::string record_;
     std::string scratch_;
     std::string problem_;

@@ -1,13 +1,7 @@
-// The values of the parse's fast path that are not printable ASCII.
+// The values of the parse's fast path that are not printable ASCII: UTF-8 text decoded in place.
 #include "tools/stdata/plain_value.h"
 
 namespace stdata {
-
-namespace {
-// The widest field whose UTF-8 values are made into bytes here (the widest of the store files'
-// text fields is far below it).
-constexpr std::size_t kMaxPlainWidth = 248;
-}  // namespace
 
 bool store_other_plain(const files::FileSpec& file_spec, const files::Field& field,
                        std::string_view text, Encoding encoding, char* record) {
@@ -17,15 +11,17 @@ bool store_other_plain(const files::FileSpec& file_spec, const files::Field& fie
         file_spec.organization == files::Organization::LineSequential) {
         return false;
     }
-    // The bytes made in a room of their own, which has the padding that words need, then put
-    // into the field with its spaces a word at a time.
-    char bytes[kMaxPlainWidth + 8];
-    if (field.width < 8 || field.width > kMaxPlainWidth || text.size() > field.width) {
-        return false;
-    }
+    // The bytes made right in the field, a word at a time to the end of the value: up to 8
+    // bytes past the field are written over, and put back.
+    if (text.size() > field.width) return false;
+    char* const at = record + field.offset;
+    char after[kRecordSlack];
+    std::memcpy(after, at + field.width, sizeof after);
     std::size_t written = 0;
-    if (put_value_bytes(bytes, text, written, Room::Padded)) return false;
-    put_text_words(record + field.offset, field.width, bytes, written, false);
+    const bool good = !put_value_bytes(at, text, written, Room::Padded);
+    std::memcpy(at + field.width, after, sizeof after);
+    if (!good) return false;
+    std::memset(at + written, ' ', field.width - written);
     return true;
 }
 

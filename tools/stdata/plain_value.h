@@ -64,16 +64,20 @@ inline bool put_text_words(char* at, std::size_t width, const char* v, std::size
     }
 }
 
+// The bytes after a record that store_plain may write over (and puts back as they were).
+inline constexpr std::size_t kRecordSlack = 8;
+
 // A value of a text, signed or carried field that is not printable ASCII: in UTF-8 (but in a
 // line-sequential file, whose own tests of the bytes store_value makes) its bytes made right in
-// the field when they are good; false else.
+// the field when they are good; false else. `record` has kRecordSlack bytes after it.
 bool store_other_plain(const files::FileSpec& file_spec, const files::Field& field,
                        std::string_view text, Encoding encoding, char* record);
 
 // Stores the common values into their field of `record`: 1 to n digits of a digit field that is
 // no amount in its decimal form, printable ASCII (and UTF-8 text that fits) of any other field.
 // False when the value is none of these, or not good: store_value then looks at it, and says
-// what is wrong. `text` has 8 readable bytes after it (CsvRow's values have).
+// what is wrong. `text` has 8 readable bytes after it (CsvRow's values have), `record`
+// kRecordSlack writable bytes after it.
 inline bool store_plain(const files::FileSpec& file_spec, const files::Field& field,
                         std::string_view text, Encoding encoding, char* record) {
     const std::size_t n = text.size();
