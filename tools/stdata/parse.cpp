@@ -7,7 +7,6 @@
 #include "tools/stdata/columns.h"
 #include "tools/stdata/first_lines.h"
 #include "tools/stdata/plain_value.h"
-#include "tools/stdata/words.h"
 
 namespace stdata {
 
@@ -30,16 +29,6 @@ std::string where(std::size_t line, std::string_view field = {}) {
     std::string s = "line " + std::to_string(line);
     if (!field.empty()) s += ", field " + std::string(field);
     return s + ": ";
-}
-
-// The record number of a RECORD-NUMBER value: 1 to 6 digits; 0 for any other value.
-std::uint32_t record_number(std::string_view value) {
-    std::uint64_t number = 0;
-    if (value.empty() || value.size() > files::kRecordNumberWidth ||
-        !digits_at(value.data(), value.size(), number)) {
-        return 0;
-    }
-    return static_cast<std::uint32_t>(number);
 }
 
 class Parser {
@@ -199,7 +188,8 @@ class Parser {
         // The record the file holds now at the same place: the same record number, or the same
         // position among the data lines.
         ++data_lines_;
-        const std::uint32_t number = relative_ ? record_number(row[number_column_]) : data_lines_;
+        const std::uint32_t number =
+            relative_ ? files::parse_record_number(row[number_column_]) : data_lines_;
         place_ = HeldPlace{held_, number};
         for (const auto& [column, field] : shared_fields_) {
             if (!put(row, *field, row[column])) return;
