@@ -25,8 +25,6 @@ class NewStoreFile : public RecordSink {
     files::FileStatus put(std::uint32_t number, std::span<const char> record) override;
     // The new file as written so far, for reading; -1 when it cannot be had (error()).
     int new_descriptor() { return replacement_.new_descriptor(); }
-    // Replaces the old file with the new one at once.
-    files::FileStatus commit() { return replacement_.commit(); }
     // Gives the file up; nothing is written.
     void abort() { replacement_.abort(); }
     // The status and errno of the last failure.
@@ -34,6 +32,8 @@ class NewStoreFile : public RecordSink {
     int error() const { return replacement_.error(); }
     const std::string& path() const { return path_; }
     const files::FileSpec& file_spec() const { return spec_; }
+    // The replacement itself, for replacing the files of an import as one set.
+    files::Replacement& replacement() { return replacement_; }
 
   private:
     const files::FileSpec& spec_;
