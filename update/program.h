@@ -108,6 +108,11 @@ bool show_not_written(Program& program, const files::FileSpec& file, std::uint32
 
 // ---- Message boxes ----
 
+// The message box of the program's own on the shared store: a title and three lines of text,
+// waiting for ENTER.
+void show_notice(Program& program, std::string title, std::string line1, std::string line2,
+                 std::string line3);
+
 // The frame of the message boxes that wait for ENTER: rows 8 to 17, columns 14 to 65.
 constexpr screen::Item kMessageBoxFrame = screen::frame(8, 14, 17, 65);
 

@@ -4,6 +4,7 @@
 #include <ctime>
 #include <ostream>
 
+#include "tools/stdata/backup.h"
 #include "tools/stdata/messages.h"
 #include "tools/stdata/stdata.h"
 
@@ -185,6 +186,7 @@ int run(std::span<const std::string_view> args, std::istream& in, std::ostream& 
         out << "stdata (zorva) " << ZORVA_VERSION << '\n';
         return kExitOk;
     }
+    finish_interrupted(args, err);
     if (command == "export") return export_command(rest, out, err, terminals);
     if (command == "import") return import_command(rest, in, err, terminals);
     if (command == "check") {
@@ -197,6 +199,10 @@ int run(std::span<const std::string_view> args, std::istream& in, std::ostream& 
         }
         return check_store(dir, out, err, terminals.err);
     }
+    if (command == "backup") return backup_command(rest, out, err, terminals);
+    if (command == "restore") return restore_command(rest, out, err, terminals);
+    if (command == "undo") return undo_command(rest, out, err, terminals);
+    if (command == "history") return history_command(rest, out, err);
     if (command == "make-sample") {
         if (rest.size() != 1 || rest[0].starts_with("-")) {
             return usage(err, "make-sample: one directory is needed");

@@ -287,6 +287,10 @@ std::string store_folder_of(const std::string& store_dir) {
     return (store_dir.empty() ? std::string(".") : store_dir) + "/" + std::string(kStoreFolder);
 }
 
+std::string folder_of_file(const std::string& path) {
+    return directory_of(path);
+}
+
 SetOutcome begin_set(std::span<Replacement* const> replacements, std::span<const std::string> paths,
                      LockWait wait) {
     const auto give_up = [&] {

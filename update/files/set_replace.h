@@ -86,7 +86,9 @@ struct KeptSet {
 // The kept sets of the store, oldest first.
 std::vector<KeptSet> kept_sets(const std::string& store_dir);
 
-// The folder of the hidden folder of a store.
+// The hidden folder of the store in `store_dir`.
 std::string store_folder_of(const std::string& store_dir);
+// The store folder of a store file's path ("." for a bare name).
+std::string folder_of_file(const std::string& path);
 
 }  // namespace files
