@@ -325,6 +325,10 @@ SetOutcome commit_set(const std::string& store_dir, std::span<SetFile> files,
     const std::string hidden = store_folder_of(store_dir);
     const auto fail = [&](FileStatus st, int err, std::size_t i, const std::string& work) {
         if (!work.empty()) remove_tree(work);
+        // A hidden folder made for this set goes too: the store is as it was (rmdir leaves a
+        // folder that holds anything).
+        ::rmdir((hidden + "/kept").c_str());
+        ::rmdir(hidden.c_str());
         finish_all(files);
         return SetOutcome{st, err, i};
     };
