@@ -75,16 +75,19 @@ TEST(Sha256, KnownDigests) {
         {std::string(1000000, 'a'),
          "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
     };
-    for (const auto& [text, digest] : cases) {
-        files::Sha256 whole;
-        whole.add(text);
-        EXPECT_EQ(whole.hex(), digest) << text.size();
-        // The same in pieces of 7 bytes.
-        files::Sha256 pieces;
-        for (std::size_t at = 0; at < text.size(); at += 7) {
-            pieces.add(std::string_view(text).substr(at, 7));
+    // With the processor's SHA instructions (where it has them) and in plain C++.
+    for (const bool use_cpu : {true, false}) {
+        for (const auto& [text, digest] : cases) {
+            files::Sha256 whole(use_cpu);
+            whole.add(text);
+            EXPECT_EQ(whole.hex(), digest) << text.size() << " " << use_cpu;
+            // The same in pieces of 7 bytes.
+            files::Sha256 pieces(use_cpu);
+            for (std::size_t at = 0; at < text.size(); at += 7) {
+                pieces.add(std::string_view(text).substr(at, 7));
+            }
+            EXPECT_EQ(pieces.hex(), digest) << text.size() << " " << use_cpu;
         }
-        EXPECT_EQ(pieces.hex(), digest) << text.size();
     }
 }
 

@@ -8,10 +8,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <ctime>
 #include <ostream>
 #include <sstream>
+#include <thread>
 
 #include "tools/stdata/messages.h"
 #include "tools/stdata/set_options.h"
@@ -223,6 +226,46 @@ bool measure(const std::string& path, long long& size, std::string& sha256) {
     return regular && !sha256.empty();
 }
 
+// What measure() gives for one file.
+struct Measured {
+    bool read = false;
+    int error = 0;
+    long long size = 0;
+    std::string sha256;
+};
+
+// The files of a backup are digested on up to this many threads at once.
+constexpr std::size_t kDigestThreads = 3;
+
+// measure() of each path, the files shared among a few threads (the largest first), since the
+// digests of a large store take longer than its copies.
+std::vector<Measured> measure_all(const std::vector<std::string>& paths) {
+    std::vector<Measured> results(paths.size());
+    std::vector<std::size_t> order(paths.size());
+    std::vector<off_t> sizes(paths.size(), 0);
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        order[i] = i;
+        struct stat st {};
+        if (::stat(paths[i].c_str(), &st) == 0) sizes[i] = st.st_size;
+    }
+    std::sort(order.begin(), order.end(),
+              [&](std::size_t a, std::size_t b) { return sizes[a] > sizes[b]; });
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        for (std::size_t k = next++; k < order.size(); k = next++) {
+            Measured& m = results[order[k]];
+            m.read = measure(paths[order[k]], m.size, m.sha256);
+            m.error = m.read ? 0 : errno;
+        }
+    };
+    std::vector<std::thread> threads;
+    for (std::size_t t = 1; t < std::min(kDigestThreads, paths.size()); ++t)
+        threads.emplace_back(work);
+    work();
+    for (std::thread& t : threads) t.join();
+    return results;
+}
+
 // A folder for the backup: made when missing; refused when it holds a store file or a
 // manifest. "" or the problem.
 std::string backup_folder(const std::string& dest) {
@@ -272,17 +315,20 @@ bool verify_backup(const std::string& dir, Manifest& manifest, std::vector<std::
         problems.push_back(path + ": not a backup manifest");
         return false;
     }
-    for (const ManifestFile& f : manifest.files) {
-        long long size = 0;
-        std::string sha256;
-        const std::string file = dir + "/" + f.name;
-        if (::access(file.c_str(), F_OK) != 0) {
-            problems.push_back(file + ": missing (the manifest lists it)");
-        } else if (!measure(file, size, sha256)) {
-            problems.push_back(file + ": cannot read: " + system_words(errno));
-        } else if (size != f.size || sha256 != f.sha256) {
-            problems.push_back(file + ": changed since the backup (size " + std::to_string(size) +
-                               ", the manifest says " + std::to_string(f.size) + ")");
+    std::vector<std::string> paths;
+    for (const ManifestFile& f : manifest.files) paths.push_back(dir + "/" + f.name);
+    const std::vector<Measured> found = measure_all(paths);
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        const ManifestFile& f = manifest.files[i];
+        const Measured& m = found[i];
+        if (!m.read && m.error == ENOENT) {
+            problems.push_back(paths[i] + ": missing (the manifest lists it)");
+        } else if (!m.read) {
+            problems.push_back(paths[i] + ": cannot read: " + system_words(m.error));
+        } else if (m.size != f.size || m.sha256 != f.sha256) {
+            problems.push_back(paths[i] + ": changed since the backup (size " +
+                               std::to_string(m.size) + ", the manifest says " +
+                               std::to_string(f.size) + ")");
         }
     }
     for (const files::FileSpec* spec : files::kStoreFiles) {
@@ -295,6 +341,33 @@ bool verify_backup(const std::string& dir, Manifest& manifest, std::vector<std::
     }
     return problems.empty();
 }
+
+namespace {
+
+// Gives each file of `manifest` its size and digest from its copy in `dest` (flushed to the
+// disk before), writes the manifest there and verifies the copies against it, read back.
+// The problems found (none: done).
+std::vector<std::string> manifest_and_verify(const std::string& dest, Manifest& manifest) {
+    std::vector<std::string> copies;
+    for (const ManifestFile& f : manifest.files) copies.push_back(dest + "/" + f.name);
+    const std::vector<Measured> measured = measure_all(copies);
+    for (std::size_t i = 0; i < copies.size(); ++i) {
+        if (!measured[i].read) {
+            return {copies[i] + ": cannot read the copy: " + system_words(measured[i].error)};
+        }
+        manifest.files[i].size = measured[i].size;
+        manifest.files[i].sha256 = measured[i].sha256;
+    }
+    if (const std::string problem = write_manifest(dest, manifest); !problem.empty()) {
+        return {problem};
+    }
+    Manifest read_back;
+    std::vector<std::string> problems;
+    verify_backup(dest, read_back, problems);
+    return problems;
+}
+
+}  // namespace
 
 int backup_command(std::span<const std::string_view> rest, std::ostream& out, std::ostream& err,
                    const Terminals& terminals) {
@@ -318,26 +391,16 @@ int backup_command(std::span<const std::string_view> rest, std::ostream& out, st
         err << "stdata backup: " << problem << "\n";
         return kExitFailure;
     }
-    for (ManifestFile& f : manifest.files) {
-        if (!measure(dest + "/" + f.name, f.size, f.sha256)) {
-            err << "stdata backup: " << dest << "/" << f.name
-                << ": cannot read the copy: " << system_words(errno) << "\n";
-            return kExitFailure;
-        }
-    }
-    if (const std::string problem = write_manifest(dest, manifest); !problem.empty()) {
-        err << "stdata backup: " << problem << "\n";
-        return kExitFailure;
-    }
-    // The copies read back from the folder and compared with the manifest.
-    Manifest read_back;
+    // The manifest made from the copies and written, and the copies read back and compared
+    // with it, while the backup is checked as a store (a store with findings is saved as it
+    // was all the same).
     std::vector<std::string> problems;
-    const bool verified = verify_backup(dest, read_back, problems);
-    for (const std::string& p : problems) err << "stdata backup: " << p << "\n";
-    // The backup checked as a store: a store with findings is saved as it was all the same.
+    std::thread manifesting([&] { problems = manifest_and_verify(dest, manifest); });
     check_store(dest, out, err, terminals.err);
-    if (!verified) {
-        err << "stdata backup: " << dest << ": the copies do not match the manifest\n";
+    manifesting.join();
+    for (const std::string& p : problems) err << "stdata backup: " << p << "\n";
+    if (!problems.empty()) {
+        err << "stdata backup: " << dest << ": the backup is not complete and verified\n";
         return kExitFailure;
     }
     out << "stdata backup: " << manifest.files.size() << " files copied into " << dest

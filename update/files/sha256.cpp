@@ -1,7 +1,13 @@
-// SHA-256 in plain C++, read in 1 MiB pieces for files.
+// SHA-256: the x86 SHA instructions where the processor has them, plain C++ otherwise; files
+// read in 1 MiB pieces.
 #include "update/files/sha256.h"
 
 #include <unistd.h>
+
+#if defined(__x86_64__)
+#include <cpuid.h>
+#include <immintrin.h>
+#endif
 
 #include <cerrno>
 #include <cstring>
@@ -29,9 +35,83 @@ constexpr std::uint32_t rotr(std::uint32_t x, int n) {
     return (x >> n) | (x << (32 - n));
 }
 
+#if defined(__x86_64__)
+// True when the processor has the SHA extensions and the SSE levels their code needs.
+bool cpu_has_sha() {
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    if (!__get_cpuid(1, &a, &b, &c, &d)) return false;
+    const bool sse = (c & bit_SSSE3) && (c & bit_SSE4_1);
+    if (!__get_cpuid_count(7, 0, &a, &b, &c, &d)) return false;
+    return sse && (b & bit_SHA);
+}
+
+// Blocks of 64 bytes into the state with the SHA instructions: the state kept as the two
+// halves the instructions work on (ABEF and CDGH), four rounds per group of the schedule.
+__attribute__((target("sha,sse4.1,ssse3"))) void blocks_with_sha(std::uint32_t* state,
+                                                                 const unsigned char* p,
+                                                                 std::size_t count) {
+    const __m128i byte_order = _mm_set_epi64x(0x0c0d0e0f08090a0bULL, 0x0405060700010203ULL);
+    __m128i tmp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&state[0]));
+    __m128i state1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&state[4]));
+    tmp = _mm_shuffle_epi32(tmp, 0xB1);                // CDAB
+    state1 = _mm_shuffle_epi32(state1, 0x1B);          // EFGH
+    __m128i state0 = _mm_alignr_epi8(tmp, state1, 8);  // ABEF
+    state1 = _mm_blend_epi16(state1, tmp, 0xF0);       // CDGH
+    for (; count > 0; --count, p += 64) {
+        const __m128i abef = state0, cdgh = state1;
+        __m128i w[4];
+        for (int group = 0; group < 16; ++group) {
+            __m128i& now = w[group % 4];
+            if (group < 4) {
+                now = _mm_shuffle_epi8(
+                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * group)), byte_order);
+            }
+            __m128i message = _mm_add_epi32(
+                now, _mm_loadu_si128(reinterpret_cast<const __m128i*>(&kRound[4 * group])));
+            state1 = _mm_sha256rnds2_epu32(state1, state0, message);
+            __m128i& previous = w[(group + 3) % 4];
+            if (group >= 3 && group <= 14) {
+                __m128i& next = w[(group + 1) % 4];
+                next = _mm_add_epi32(next, _mm_alignr_epi8(now, previous, 4));
+                next = _mm_sha256msg2_epu32(next, now);
+            }
+            message = _mm_shuffle_epi32(message, 0x0E);
+            state0 = _mm_sha256rnds2_epu32(state0, state1, message);
+            if (group >= 1 && group <= 12) previous = _mm_sha256msg1_epu32(previous, now);
+        }
+        state0 = _mm_add_epi32(state0, abef);
+        state1 = _mm_add_epi32(state1, cdgh);
+    }
+    tmp = _mm_shuffle_epi32(state0, 0x1B);        // FEBA
+    state1 = _mm_shuffle_epi32(state1, 0xB1);     // DCHG
+    state0 = _mm_blend_epi16(tmp, state1, 0xF0);  // DCBA
+    state1 = _mm_alignr_epi8(state1, tmp, 8);     // HGFE
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&state[0]), state0);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&state[4]), state1);
+}
+#endif
+
 }  // namespace
 
-Sha256::Sha256() : state_(kInitial) {}
+Sha256::Sha256(bool use_cpu) : state_(kInitial) {
+#if defined(__x86_64__)
+    static const bool has_sha = cpu_has_sha();
+    use_cpu_ = use_cpu && has_sha;
+#else
+    (void)use_cpu;
+#endif
+}
+
+// Whole blocks into the state, with the SHA instructions when they are used.
+void Sha256::blocks(const unsigned char* p, std::size_t count) {
+#if defined(__x86_64__)
+    if (use_cpu_) {
+        blocks_with_sha(state_.data(), p, count);
+        return;
+    }
+#endif
+    for (; count > 0; --count, p += 64) block(p);
+}
 
 // One 64-byte block into the state.
 void Sha256::block(const unsigned char* p) {
@@ -84,10 +164,12 @@ void Sha256::add(std::span<const char> bytes) {
         p += take;
         n -= take;
         if (pending_len_ < pending_.size()) return;
-        block(pending_.data());
+        blocks(pending_.data(), 1);
         pending_len_ = 0;
     }
-    for (; n >= 64; n -= 64, p += 64) block(p);
+    blocks(p, n / 64);
+    p += n / 64 * 64;
+    n %= 64;
     std::memcpy(pending_.data(), p, n);
     pending_len_ = n;
 }
