@@ -12,6 +12,7 @@
 #include "tests/support/child.h"
 #include "tests/tools/store_fixture.h"
 #include "tools/stdata/stdata.h"
+#include "update/files/set_replace.h"
 #include "update/files/sha256.h"
 
 namespace {
@@ -164,6 +165,27 @@ TEST_F(BackupRestore, ABackupIntoAFolderTheUserMayNotWriteIsRefused) {
                           files::status_text(files::status::kPermanentError, EACCES) +
                           "; nothing copied\n");
     EXPECT_FALSE(std::filesystem::exists(target));
+}
+
+// The hidden folder takes the store folder's permissions: in a store that every user may
+// change, a replacement by one user leaves a hidden folder the next user can use.
+TEST_F(BackupRestore, AnotherUserCanReplaceAfterTheFirstMadeTheHiddenFolder) {
+    ::chmod(store_.path().c_str(), 0777);
+    for (const auto& f : std::filesystem::directory_iterator(store_.path())) {
+        ::chmod(f.path().c_str(), 0666);
+    }
+    ::chmod(elsewhere_.path().c_str(), 0755);
+    ASSERT_EQ(import("STAFF.DAT", kStaffCsv).status, 0);
+    ::chmod((elsewhere_ / "in.csv").c_str(), 0644);
+    const std::string csv = (elsewhere_ / "in.csv").string();
+    const std::string report = testsupport::as_unprivileged([&] {
+        const Ran imported = stdata_run({"import", (store_ / "STAFF.DAT").string() + "=" + csv});
+        const Ran undone = stdata_run({"undo", "--store", store()});
+        return std::to_string(imported.status) + " " + std::to_string(undone.status) + " " +
+               imported.err + undone.err;
+    });
+    EXPECT_EQ(report.substr(0, 4), "0 0 ") << report;
+    EXPECT_EQ(files::kept_sets(store()).size(), 3u);
 }
 
 TEST_F(BackupRestore, RestorePutsTheBackupBackAsOneSetAndUndoTakesItBack) {

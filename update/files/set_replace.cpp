@@ -53,9 +53,28 @@ void sync_folder(const std::string& dir) {
     ::close(fd);
 }
 
-// Makes a folder; true when it is there (made now or before).
-bool make_folder(const std::string& dir) {
-    return ::mkdir(dir.c_str(), 0755) == 0 || errno == EEXIST;
+// Gives a folder made now the permission bits of `like` (the store's folder) and, when run as
+// root, its owner: every user who may change the store may change its hidden folder.
+void take_on_permissions(const std::string& dir, const std::string& like) {
+    struct stat st {};
+    if (::stat(like.c_str(), &st) != 0) return;
+    ::chmod(dir.c_str(), st.st_mode & 07777);
+    if (::geteuid() == 0) [[maybe_unused]]
+        int ignored = ::chown(dir.c_str(), st.st_uid, st.st_gid);
+}
+
+// Makes a folder with the permissions of `like`; true when it is there (made now or before).
+bool make_folder(const std::string& dir, const std::string& like) {
+    if (::mkdir(dir.c_str(), 0700) == 0) {
+        take_on_permissions(dir, like);
+        return true;
+    }
+    return errno == EEXIST;
+}
+
+// The store folder of a hidden folder ("store/.zorva" is in "store").
+std::string store_of_hidden(const std::string& hidden) {
+    return directory_of(hidden);
 }
 
 // The names in a folder, without "." and "..", sorted.
@@ -232,7 +251,7 @@ int carry_out(const std::string& work, const std::string& hidden, const Journal&
     if (first_error != 0) return first_error;
     const std::string kept = work + "/kept";
     if (::access(kept.c_str(), F_OK) == 0) {
-        make_folder(hidden + "/kept");
+        make_folder(hidden + "/kept", store_of_hidden(hidden));
         if (::rename(kept.c_str(), (hidden + "/kept/" + j.set_id).c_str()) != 0) return errno;
         sync_folder(hidden + "/kept");
     }
@@ -332,7 +351,8 @@ SetOutcome commit_set(const std::string& store_dir, std::span<SetFile> files,
         finish_all(files);
         return SetOutcome{st, err, i};
     };
-    if (!make_folder(hidden) || !make_folder(hidden + "/kept")) {
+    const std::string store = store_dir.empty() ? "." : store_dir;
+    if (!make_folder(hidden, store) || !make_folder(hidden + "/kept", store)) {
         return fail(failure_status(errno), errno, 0, "");
     }
     // The work folder, and its record of renames held locked while this process uses it.
@@ -340,7 +360,8 @@ SetOutcome commit_set(const std::string& store_dir, std::span<SetFile> files,
     for (int n = 0; work.empty(); ++n) {
         const std::string name =
             hidden + "/work-" + std::to_string(::getpid()) + "-" + std::to_string(n);
-        if (::mkdir(name.c_str(), 0755) == 0) {
+        if (::mkdir(name.c_str(), 0700) == 0) {
+            take_on_permissions(name, store);
             work = name;
         } else if (errno != EEXIST || n > 1000) {
             return fail(failure_status(errno), errno, 0, "");
@@ -357,7 +378,7 @@ SetOutcome commit_set(const std::string& store_dir, std::span<SetFile> files,
         int fd;
         ~JournalCloser() { ::close(fd); }
     } closer{journal};
-    if (!make_folder(work + "/kept")) return fail(failure_status(errno), errno, 0, work);
+    if (!make_folder(work + "/kept", store)) return fail(failure_status(errno), errno, 0, work);
 
     Journal record;
     record.set_id = new_set_id();
@@ -429,14 +450,21 @@ std::vector<std::string> finish_interrupted_sets(const std::string& store_dir) {
         if (owner <= 0) continue;
         const std::string work = hidden + "/" + name;
         const std::string journal_path = work + "/" + std::string(kJournal);
-        const int fd = ::open(journal_path.c_str(), O_RDWR | O_CLOEXEC);
+        // Read and write to lock it as its process does; read only (and a shared lock, which
+        // the process's lock keeps out as well) for a record of another user.
+        bool writable = true;
+        int fd = ::open(journal_path.c_str(), O_RDWR | O_CLOEXEC);
+        if (fd < 0 && errno == EACCES) {
+            writable = false;
+            fd = ::open(journal_path.c_str(), O_RDONLY | O_CLOEXEC);
+        }
         if (fd < 0) {
             // No record yet: the process died before it could rename anything, or still runs.
             if (owner != ::getpid() && ::kill(owner, 0) != 0 && errno == ESRCH) remove_tree(work);
             continue;
         }
         // A record held locked belongs to a process at work (or finishing it): wait a moment.
-        if (lock_range(fd, true, 0, kToEndOfFile, LockWait::Retry) != 0) {
+        if (lock_range(fd, writable, 0, kToEndOfFile, LockWait::Retry) != 0) {
             ::close(fd);
             continue;
         }
