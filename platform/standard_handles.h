@@ -1,6 +1,6 @@
 // The standard handles every program starts with, as DOS gives them: descriptors 0, 1 and 2
-// open before the program opens anything of its own. Header-only, so that every program (the
-// data tool too, which links nothing else of the platform layer) calls it first in main.
+// open before the program opens anything of its own. Each program (the menu, the update
+// program, the data tool) calls it first in main.
 #pragma once
 
 #include <fcntl.h>

@@ -138,11 +138,6 @@ termios raw_mode(const termios& user) {
     return raw;
 }
 
-// Appends a decimal number.
-void put_number(int n, std::string& out) {
-    out += std::to_string(n);
-}
-
 class TerminalConsole : public Console {
   public:
     // Takes the already opened terminal `fd`, whose user mode is `user`.
@@ -389,9 +384,7 @@ std::string size_notice(const std::string& program, int cols, int rows) {
             const std::size_t blank = text.rfind(' ', take);
             if (blank != std::string::npos && blank > 0) take = blank;
         }
-        out += "\x1b[";
-        put_number(row, out);
-        out += ";1H";
+        out += "\x1b[" + std::to_string(row) + ";1H";
         out += text.substr(0, take);
         text.erase(0, take);
         if (!text.empty() && text[0] == ' ') text.erase(0, 1);

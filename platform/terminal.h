@@ -1,6 +1,6 @@
-// The real terminal backend: /dev/tty in raw mode, the diff renderer, the key decoder and the
-// signal handling that gives the terminal back on every way out and takes it again after a
-// stop.
+// The real terminal backend: /dev/tty in raw mode, the diff renderer, the key decoder, the
+// notice on a terminal smaller than 80 x 25, and the signal handling that gives the terminal
+// back on every way out and takes it again after a stop.
 #pragma once
 
 #include <memory>

@@ -68,11 +68,7 @@ void analysis_update(Program& program, AnalysisWork& work) {
     work.record.set(files::ANL_BOY_VALUE, value[0].text);
     const files::FileStatus status =
         program.ANALS_FILE.rewrite_if_unchanged(as_read.data(), work.record.data());
-    if (show_not_written(program, files::ANALS_DAT, work.record_number, status)) {
-        // Nothing was written.
-    } else if (!status.ok()) {
-        show_file_failure(program, "REWRITE", files::ANALS_DAT, work.record_number, status);
-    }
+    report_write(program, "REWRITE", files::ANALS_DAT, work.record_number, status);
     program.ANALS_FILE.close();
 }
 

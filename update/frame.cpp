@@ -1,6 +1,6 @@
 // The frame of stupdt: start-up, the UPDATE MENU and its dispatch, the presence test of the
 // staff and analysis files, the end of the program and the run itself (frame.h). The services
-// that the update functions share are in program.cpp.
+// that the update functions share are in program.cpp, their messages in messages.cpp.
 #include "update/frame.h"
 
 #include <new>

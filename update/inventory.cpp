@@ -18,6 +18,14 @@ using screen::lit;
 using screen::numeric;
 
 // ---- The inventory request box: a double frame 48 wide on lines 8 to 19 from column 17 ----
+// The Item Description field shows the first 15 characters of INV-DESCRIPTION's 16.
+constexpr int kDescriptionShown = width_of(files::INV_DESCRIPTION) - 1;
+
+// The part of an item number (INV-CAT, INV-GRP, INV-ELEMENT) in the 16 digits of a key.
+std::string part_of(std::string_view item_number, const files::Field& part) {
+    return std::string(item_number.substr(part.offset, part.width));
+}
+
 enum RequestField { kReqReturn, kReqCat, kReqGrp, kReqElement, kRequestFields };
 
 constexpr screen::Item kRequestBox[] = {
@@ -32,11 +40,11 @@ constexpr screen::Item kRequestBox[] = {
     lit(15, 26, "┌───────┬────────┬───────────┐"),
     lit(16, 26, "│ Cat   │  Grp   │  Element  │"),
     lit(17, 26, "│["),
-    alnum(17, 28, 4, kReqCat),
+    alnum(17, 28, width_of(files::INV_CAT), kReqCat),
     lit(17, 32, "] │ ["),
-    alnum(17, 37, 4, kReqGrp),
+    alnum(17, 37, width_of(files::INV_GRP), kReqGrp),
     lit(17, 41, "] │ ["),
-    alnum(17, 46, 8, kReqElement),
+    alnum(17, 46, width_of(files::INV_ELEMENT), kReqElement),
     lit(17, 54, "]│"),
 };
 static_assert(rows_fill(kRequestBox, 8, 19, 17, 64));
@@ -61,9 +69,6 @@ enum UpdateField {
     kUpdateFields
 };
 
-constexpr std::string_view kBlankLine =
-    "                                                                                ";
-
 constexpr screen::Item kUpdateScreen[] = {
     lit(1, 1, kBlankLine),
     lit(2, 1, "                        INVENTORY FILE UPDATE SCREEN                            "),
@@ -79,15 +84,15 @@ constexpr screen::Item kUpdateScreen[] = {
     lit(8, 1, "    │Cat  │ Grp  │ Element │                                                    "),
     lit(9, 1, "    │     │      │         │                                                    "),
     lit(10, 1, "    ["),
-    alnum(10, 6, 4, kUpdCat),
+    alnum(10, 6, width_of(files::INV_CAT), kUpdCat),
     lit(10, 10, "] ["),
-    alnum(10, 13, 4, kUpdGrp),
+    alnum(10, 13, width_of(files::INV_GRP), kUpdGrp),
     lit(10, 17, "] ["),
-    alnum(10, 20, 8, kUpdElement),
+    alnum(10, 20, width_of(files::INV_ELEMENT), kUpdElement),
     lit(10, 28, "] ["),
-    alnum(10, 31, 8, kUpdVendor),
+    alnum(10, 31, width_of(files::INV_VENDOR_CODE), kUpdVendor),
     lit(10, 39, "] ["),
-    alnum(10, 42, 15, kUpdDescription),
+    alnum(10, 42, kDescriptionShown, kUpdDescription),
     lit(10, 57, "] ["),
     edited(10, 60, 7, kUpdCost),
     lit(10, 67, "] ["),
@@ -133,11 +138,11 @@ enum MissingField { kMissCat, kMissGrp, kMissElement, kMissingFields };
 
 constexpr screen::Item kNotOnFileBox[] = {
     screen::frame(6, 18, 18, 63),
-    alnum(8, 30, 4, kMissCat),
+    alnum(8, 30, width_of(files::INV_CAT), kMissCat),
     lit(8, 34, "-"),
-    alnum(8, 35, 4, kMissGrp),
+    alnum(8, 35, width_of(files::INV_GRP), kMissGrp),
     lit(8, 39, "-"),
-    alnum(8, 40, 8, kMissElement),
+    alnum(8, 40, width_of(files::INV_ELEMENT), kMissElement),
     lit(10, 25, "Requested Inventory Item Number"),
     lit(11, 32, "is not on file."),
     lit(13, 27, "Check your entry and resubmit."),
@@ -151,7 +156,7 @@ static_assert(rows_fill(kNotOnFileBox, 6, 18, 18, 63));
 // ---- An amount typed that the record cannot hold: a message box on lines 8 to 17 ----
 constexpr screen::Item kBadAmountBox[] = {
     kMessageBoxFrame,
-    alnum(10, 16, 48, 0),
+    alnum(10, kMessageBoxTextCol, kMessageBoxTextWidth, 0),
     lit(12, 16, "Type digits with at most one decimal point and"),
     lit(13, 16, "two decimals, from 0 to 99999.99."),
     lit(15, 16, "Press "),
@@ -165,9 +170,9 @@ static_assert(rows_fill(kBadAmountBox, 8, 17, 14, 65));
 void show_not_on_file(Program& program, const InventoryWork& work) {
     const std::string& key = work.INV_SEARCH_KEY;
     std::array<screen::Value, kMissingFields> parts;
-    parts[kMissCat].text = key.substr(0, 4);
-    parts[kMissGrp].text = key.substr(4, 4);
-    parts[kMissElement].text = key.substr(8, 8);
+    parts[kMissCat].text = part_of(key, files::INV_CAT);
+    parts[kMissGrp].text = part_of(key, files::INV_GRP);
+    parts[kMissElement].text = part_of(key, files::INV_ELEMENT);
     program.screen.display(kNotOnFileBox, parts);
     program.screen.enter_wait();
 }
@@ -175,8 +180,7 @@ void show_not_on_file(Program& program, const InventoryWork& work) {
 // The message for an amount field whose typed text the record cannot hold; waits for ENTER.
 void show_bad_amount(Program& program, std::string_view field_name) {
     std::array<screen::Value, 1> text;
-    text[0].text = "The " + std::string(field_name) + " field does not hold an amount.";
-    text[0].text.resize(48, ' ');
+    text[0].text = box_line("The " + std::string(field_name) + " field does not hold an amount.");
     program.screen.display(kBadAmountBox, text);
     program.screen.enter_wait();
 }
@@ -227,7 +231,7 @@ bool show_and_rewrite(Program& program, InventoryWork& work,
     values[kUpdGrp].text = work.INV_REQ_GRP;
     values[kUpdElement].text = work.INV_REQ_ELEMENT;
     values[kUpdVendor].text = rec[files::INV_VENDOR_CODE];
-    values[kUpdDescription].text = rec[files::INV_DESCRIPTION].substr(0, 15);
+    values[kUpdDescription].text = rec[files::INV_DESCRIPTION].substr(0, kDescriptionShown);
     values[kUpdCost].text = amount_shown(rec[files::INV_UNIT_COST]);
     values[kUpdPrice].text = amount_shown(rec[files::INV_RETAIL_PRICE]);
     values[kUpdStockLimit].text = rec[files::INV_STOCK_LIMIT];
@@ -258,8 +262,8 @@ bool show_and_rewrite(Program& program, InventoryWork& work,
     rec.set(files::INV_RETAIL_PRICE, *amount_back(values[kUpdPrice], rec[files::INV_RETAIL_PRICE]));
     // The field holds the first 15 characters; the 16th is carried through.
     std::string description = values[kUpdDescription].text;
-    description.resize(15, ' ');
-    description += rec[files::INV_DESCRIPTION][15];
+    description.resize(kDescriptionShown, ' ');
+    description += rec[files::INV_DESCRIPTION][kDescriptionShown];
     rec.set(files::INV_DESCRIPTION, description);
     rec.set(files::INV_CONSIGNMENT, values[kUpdConsignment].text);
     rec.bytes[files::INV_REORDER_FLAG.offset] = files::reorder_flag(rec.data());
@@ -269,9 +273,9 @@ bool show_and_rewrite(Program& program, InventoryWork& work,
 
     // A change that was not written leaves the number typed, to look the item up again.
     if (rewrite == Rewrite::Done) {
-        work.INV_REQ_CAT = std::string(4, ' ');
-        work.INV_REQ_GRP = std::string(4, ' ');
-        work.INV_REQ_ELEMENT = std::string(8, ' ');
+        work.INV_REQ_CAT = std::string(files::INV_CAT.width, ' ');
+        work.INV_REQ_GRP = std::string(files::INV_GRP.width, ' ');
+        work.INV_REQ_ELEMENT = std::string(files::INV_ELEMENT.width, ' ');
     }
     work.INV_RETURN_FLAG = 'N';
     return rewrite != Rewrite::FilesReplaced;
@@ -345,9 +349,9 @@ void inventory_update(Program& program, InventoryWork& work) {
         values[kReqElement].text = work.INV_REQ_ELEMENT;
         program.screen.show(kRequestBox, values);
         work.INV_RETURN_FLAG = screen::flag_of(values[kReqReturn]);
-        work.INV_REQ_CAT = at_width(values[kReqCat].text, 4);
-        work.INV_REQ_GRP = at_width(values[kReqGrp].text, 4);
-        work.INV_REQ_ELEMENT = at_width(values[kReqElement].text, 8);
+        work.INV_REQ_CAT = at_width(values[kReqCat].text, files::INV_CAT.width);
+        work.INV_REQ_GRP = at_width(values[kReqGrp].text, files::INV_GRP.width);
+        work.INV_REQ_ELEMENT = at_width(values[kReqElement].text, files::INV_ELEMENT.width);
 
         const RequestChoice choice = request_choice(program, work.INV_RETURN_FLAG);
         if (choice == RequestChoice::Return) return;

@@ -17,11 +17,11 @@ struct InventoryWork {
     // The R field of the request box and of the update screen.
     char INV_RETURN_FLAG = 'N';
     // The three parts of the item number as typed in the request box.
-    std::string INV_REQ_CAT = std::string(4, ' ');
-    std::string INV_REQ_GRP = std::string(4, ' ');
-    std::string INV_REQ_ELEMENT = std::string(8, ' ');
+    std::string INV_REQ_CAT = std::string(files::INV_CAT.width, ' ');
+    std::string INV_REQ_GRP = std::string(files::INV_GRP.width, ' ');
+    std::string INV_REQ_ELEMENT = std::string(files::INV_ELEMENT.width, ' ');
     // The item number searched for: category, group and element read as 16 digits.
-    std::string INV_SEARCH_KEY = std::string(16, '0');
+    std::string INV_SEARCH_KEY = std::string(files::IKEY_ITEM_NUMBER.width, '0');
     // Working bounds of the search in INVKEY.DAT.
     SearchBounds IKEY;
     // The key entry read last with success; it survives from one search to the next.

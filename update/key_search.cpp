@@ -10,14 +10,17 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 #include "update/files/digits.h"
+#include "update/files/records.h"
 
 namespace stupdt {
 namespace {
 
 // Longest key entry of the suite (INVKEY.DAT: 16 + 6), and its slot with the marker.
-constexpr std::size_t kMaxEntry = 22;
+constexpr std::size_t kMaxEntry =
+    std::max(files::VENKEY_DAT.record_length, files::INVKEY_DAT.record_length);
 constexpr std::size_t kMaxSlot = kMaxEntry + 2;
 // Nodes of the kept levels: 1 to 2^kLevels - 1.
 constexpr std::uint32_t kCacheNodes = std::uint32_t{1} << KeyCache::kLevels;
@@ -100,145 +103,221 @@ void KeyCache::keep(std::uint32_t node, std::uint32_t number, const char* bytes,
     std::memcpy(slot.bytes, bytes, length);
 }
 
+namespace {
+
+// One search under way: the key file and its current entry, the key wanted, the slots of the
+// small range once read, where the probe is in the search's tree and what the search found.
+class Search {
+  public:
+    Search(files::RecordFile& key_file, std::span<char> current_entry, std::size_t key_width,
+           std::string_view wanted, KeyCache* cache)
+        : key_file_(key_file),
+          entry_(current_entry),
+          key_width_(key_width),
+          entry_length_(key_width + kRecnoWidth),
+          slot_length_(entry_length_ + 2),
+          wanted_(wanted),
+          cache_(cache) {}
+
+    // The bounds step: the search's range of record numbers from the working bounds, or
+    // nothing when there is nothing to search (a key or entry of the wrong width, a key file
+    // that is not open, bounds that are not six digits, an empty key file).
+    std::optional<std::pair<std::uint32_t, std::uint32_t>> range_of(const SearchBounds& bounds) {
+        if (entry_length_ > kMaxEntry || entry_.size() != entry_length_ ||
+            wanted_.size() != key_width_ || !key_file_.is_open()) {
+            return std::nullopt;
+        }
+        // Bounds that are not six digits come only from a damaged control record; the frame
+        // turns those into an empty range, and here they end the search.
+        std::uint32_t low = 0;
+        std::uint32_t high = 0;
+        if (!files::parse_recno(bounds.LOW, low) || !files::parse_recno(bounds.HIGH, high)) {
+            return std::nullopt;
+        }
+        if (high == 0) return std::nullopt;  // an empty key file (HIGH 000000)
+        return std::pair{low, high};
+    }
+
+    // The binary search from `low` to `high`: probe, the status rules, then narrow the range
+    // or, at the key wanted, the answer.
+    SearchResult run(std::uint32_t low, std::uint32_t high) {
+        std::copy_n(entry_.begin(), entry_length_, entry_before_.begin());
+        use_cache_ = cache_ && cache_->begin_lookup(key_file_, low, high);
+        while (low <= high) {
+            const std::uint32_t probe = (low + high) / 2;
+            ++result_.reads;
+            const Probe read = probe_slot(probe, low, high);
+            if (!take(read, probe)) return result_;
+            const int order = wanted_.compare(std::string_view(entry_.data(), key_width_));
+            if (order == 0) return found();
+            if (!narrow(order, probe, low, high)) return result_;
+        }
+        return result_;
+    }
+
+    // The current entry as it was before this search.
+    std::span<const char> entry_before() const { return {entry_before_.data(), entry_length_}; }
+    // True when the search ended at a kept slot that the file no longer holds: it is to be
+    // made again from the file alone.
+    bool stale() const { return stale_; }
+
+  private:
+    // A probe's slot as a read of its record number gives it: the bytes and their status,
+    // and whether they came from the kept top levels.
+    struct Probe {
+        files::FileStatus status = files::status::kBadRecordNumber;
+        const char* slot = nullptr;
+        bool kept = false;
+    };
+
+    // The probe step: the slot of record `probe` from the kept levels, the small range (read
+    // whole the first time the range left is small) or a read of its own; kept when it was
+    // read. A record number outside 1 to 999999 gives status 24 without a read.
+    Probe probe_slot(std::uint32_t probe, std::uint32_t low, std::uint32_t high) {
+        Probe read;
+        if (probe < 1 || probe > files::kMaxRecordNumber) return read;
+        ssize_t got = -1;
+        std::size_t kept_got = 0;
+        read.slot = use_cache_ ? cache_->find(node_, probe, kept_got) : nullptr;
+        if (read.slot) {
+            read.kept = true;
+            got = static_cast<ssize_t>(kept_got);
+        } else {
+            got = read_slot(probe, low, high, read.slot);
+            if (use_cache_ && got >= 0) {
+                cache_->keep(node_, probe, read.slot, slot_length_, static_cast<std::size_t>(got));
+            }
+        }
+        read.status = got < 0 ? files::status::kPermanentError
+                              : files::slot_read_status(std::span(read.slot, slot_length_),
+                                                        static_cast<std::size_t>(got));
+        return read;
+    }
+
+    // The slot of record `probe` from the file: from the small range when it holds it, else
+    // with a read of its own. Gives the bytes of the slot that were in the file, or -1.
+    ssize_t read_slot(std::uint32_t probe, std::uint32_t low, std::uint32_t high,
+                      const char*& slot) {
+        if (!have_range_ && low >= 1 && high - low < kRangeSlots) {
+            range_first_ = low;
+            range_count_ = high - low + 1;
+            range_got_ = key_file_.read_slots(range_first_, range_count_, range_);
+            ++result_.file_reads;
+            have_range_ = true;
+        }
+        if (have_range_ && probe >= range_first_ && probe - range_first_ < range_count_) {
+            const std::size_t at = (probe - range_first_) * slot_length_;
+            slot = range_.data() + at;
+            if (range_got_ < 0) return -1;
+            const std::size_t all = static_cast<std::size_t>(range_got_);
+            return static_cast<ssize_t>(all > at ? std::min(all - at, slot_length_) : 0);
+        }
+        slot = single_.data();
+        ++result_.file_reads;
+        return key_file_.read_slots(probe, 1, single_);
+    }
+
+    // The status rules: a record read with success becomes the current entry; any other
+    // leaves the entry read before. A status beginning with "2" is noted; 23 ends the search
+    // (false).
+    bool take(const Probe& read, std::uint32_t probe) {
+        if (read.status.first() == '0') {
+            std::copy_n(read.slot, entry_length_, entry_.begin());
+            entry_probe_ = probe;
+            entry_kept_ = read.kept;
+        } else if (read.status.first() == '2') {
+            result_.invalid_key_read = true;
+            if (read.status == files::status::kNoRecord) return false;
+        }
+        return true;
+    }
+
+    // Narrows the range below or above the probe; false when nothing is left on that side
+    // (below record 0, past 999999).
+    bool narrow(int order, std::uint32_t probe, std::uint32_t& low, std::uint32_t& high) {
+        if (order < 0) {
+            const std::optional<std::uint32_t> below = files::subtract_one(probe);
+            if (!below) return false;
+            high = *below;
+            node_ = 2 * node_;
+        } else {
+            const std::optional<std::uint32_t> above = files::add_one(probe);
+            if (!above) return false;
+            low = *above;
+            node_ = 2 * node_ + 1;
+        }
+        return true;
+    }
+
+    // The key wanted is the current entry's: found, with its record number, unless the entry
+    // came from the kept levels and the file no longer holds it (stale).
+    SearchResult found() {
+        if (entry_kept_ && !kept_entry_holds()) {
+            stale_ = true;
+            return result_;
+        }
+        result_.found = true;
+        result_.recno.assign(entry_.data() + key_width_, kRecnoWidth);
+        return result_;
+    }
+
+    // The kept levels: a kept slot is read once more from the file before it is used; true
+    // when the file still holds the current entry there, with success.
+    bool kept_entry_holds() {
+        const ssize_t got = key_file_.read_slots(entry_probe_, 1, single_);
+        ++result_.file_reads;
+        return got == static_cast<ssize_t>(slot_length_) &&
+               std::equal(single_.begin(), single_.begin() + entry_length_, entry_.begin()) &&
+               files::slot_read_status(std::span(single_.data(), slot_length_), slot_length_).ok();
+    }
+
+    files::RecordFile& key_file_;
+    std::span<char> entry_;
+    const std::size_t key_width_;
+    const std::size_t entry_length_;
+    const std::size_t slot_length_;
+    const std::string_view wanted_;
+    KeyCache* cache_;
+    bool use_cache_ = false;
+    SearchResult result_;  // SEARCH-FOUND := "N"
+
+    std::array<char, kMaxEntry> entry_before_{};
+    std::array<char, kRangeSlots * kMaxSlot> range_;  // the small range, read at once
+    bool have_range_ = false;
+    std::uint32_t range_first_ = 0;
+    std::uint32_t range_count_ = 0;
+    ssize_t range_got_ = -1;
+    std::array<char, kMaxSlot> single_;  // one slot read alone
+    std::uint32_t node_ = 1;             // where the probe is in the search's tree
+    std::uint32_t entry_probe_ = 0;      // where the current entry was read in this search
+    bool entry_kept_ = false;            // ... and whether from the kept levels
+    bool stale_ = false;
+};
+
+}  // namespace
+
+// The bounds, the search, and (after a stale kept slot) the search again from the file alone;
+// the bounds back to their start-up values at the end.
 SearchResult key_file_search(files::RecordFile& key_file, std::span<char> current_entry,
                              std::size_t key_width, SearchBounds& bounds,
                              const SearchBounds& startup, std::string_view search_key,
                              KeyCache* cache) {
-    SearchResult result;  // SEARCH-FOUND := "N"
     bounds = startup;
-    const std::size_t entry_length = key_width + kRecnoWidth;
-    const std::size_t slot_length = entry_length + 2;
-
-    // Ends the search: the bounds get back their start-up values.
-    auto finish = [&]() {
-        bounds = startup;
-        return result;
-    };
-
-    if (entry_length > kMaxEntry || current_entry.size() != entry_length ||
-        search_key.size() != key_width) {
-        return finish();
+    Search search(key_file, current_entry, key_width, search_key, cache);
+    const auto range = search.range_of(bounds);
+    if (!range) return SearchResult{};
+    SearchResult result = search.run(range->first, range->second);
+    if (search.stale()) {
+        cache->clear();
+        const std::span<const char> before = search.entry_before();
+        std::copy(before.begin(), before.end(), current_entry.begin());
+        SearchResult again = key_file_search(key_file, current_entry, key_width, bounds, startup,
+                                             search_key, nullptr);
+        again.file_reads += result.file_reads;
+        return again;
     }
-    if (!key_file.is_open()) return finish();
-    // Bounds that are not six digits come only from a damaged control record; the frame turns
-    // those into an empty range, and here they end the search.
-    std::uint32_t low = 0;
-    std::uint32_t high = 0;
-    if (!files::parse_recno(bounds.LOW, low) || !files::parse_recno(bounds.HIGH, high)) {
-        return finish();
-    }
-    // An empty key file (HIGH 000000), tested once before the loop.
-    if (high == 0) return finish();
-
-    // The current entry as this search found it: a search that went wrong through a stale
-    // kept slot is made again from it.
-    std::array<char, kMaxEntry> entry_before;
-    std::copy_n(current_entry.begin(), entry_length, entry_before.begin());
-    const bool use_cache = cache && cache->begin_lookup(key_file, low, high);
-
-    std::array<char, kRangeSlots * kMaxSlot> range;  // the small range, read at once
-    bool have_range = false;
-    std::uint32_t range_first = 0;
-    std::uint32_t range_count = 0;
-    ssize_t range_got = -1;
-    std::array<char, kMaxSlot> single;  // one slot read alone
-    std::uint32_t node = 1;             // where the probe is in the search's tree
-    std::uint32_t entry_probe = 0;      // where the current entry was read in this search
-    bool entry_kept = false;            // ... and whether from the cache
-    const std::string_view wanted = search_key;
-
-    while (low <= high) {
-        const std::uint32_t probe = (low + high) / 2;
-        ++result.reads;
-        // The probe's slot, as a read of that record number would give it.
-        files::FileStatus status = files::status::kBadRecordNumber;
-        const char* slot = nullptr;
-        bool kept = false;
-        if (probe >= 1 && probe <= files::kMaxRecordNumber) {
-            ssize_t got = -1;
-            std::size_t kept_got = 0;
-            slot = use_cache ? cache->find(node, probe, kept_got) : nullptr;
-            if (slot) {
-                kept = true;
-                got = static_cast<ssize_t>(kept_got);
-            } else {
-                if (!have_range && low >= 1 && high - low < kRangeSlots) {
-                    range_first = low;
-                    range_count = high - low + 1;
-                    range_got = key_file.read_slots(range_first, range_count, range);
-                    ++result.file_reads;
-                    have_range = true;
-                }
-                if (have_range && probe >= range_first && probe - range_first < range_count) {
-                    const std::size_t at = (probe - range_first) * slot_length;
-                    slot = range.data() + at;
-                    if (range_got >= 0) {
-                        const std::size_t all = static_cast<std::size_t>(range_got);
-                        got = static_cast<ssize_t>(all > at ? std::min(all - at, slot_length) : 0);
-                    }
-                } else {
-                    slot = single.data();
-                    got = key_file.read_slots(probe, 1, single);
-                    ++result.file_reads;
-                }
-                if (use_cache && got >= 0) {
-                    cache->keep(node, probe, slot, slot_length, static_cast<std::size_t>(got));
-                }
-            }
-            status = got < 0 ? files::status::kPermanentError
-                             : files::slot_read_status(std::span(slot, slot_length),
-                                                       static_cast<std::size_t>(got));
-        }
-        if (status.first() == '0') {
-            std::copy_n(slot, entry_length, current_entry.begin());
-            entry_probe = probe;
-            entry_kept = kept;
-        } else if (status.first() == '2') {
-            result.invalid_key_read = true;
-            if (status == files::status::kNoRecord) return finish();
-        }
-
-        const std::string_view key(current_entry.data(), key_width);
-        const int order = wanted.compare(key);
-        if (order < 0) {
-            // HIGH := probe - 1; below record 0 nothing is left to search.
-            const std::optional<std::uint32_t> below = files::subtract_one(probe);
-            if (!below) return finish();
-            high = *below;
-            node = 2 * node;
-        } else if (order > 0) {
-            // LOW := probe + 1; past 999999 nothing is left to search.
-            const std::optional<std::uint32_t> above = files::add_one(probe);
-            if (!above) return finish();
-            low = *above;
-            node = 2 * node + 1;
-        } else {
-            if (entry_kept) {
-                // A kept slot is read once more from the file before it is used; when the
-                // file no longer holds it, the search is made again from the file alone.
-                const ssize_t got = key_file.read_slots(entry_probe, 1, single);
-                ++result.file_reads;
-                const bool same =
-                    got == static_cast<ssize_t>(slot_length) &&
-                    std::equal(single.begin(), single.begin() + entry_length,
-                               current_entry.begin()) &&
-                    files::slot_read_status(std::span(single.data(), slot_length), slot_length)
-                        .ok();
-                if (!same) {
-                    cache->clear();
-                    std::copy_n(entry_before.begin(), entry_length, current_entry.begin());
-                    SearchResult again = key_file_search(key_file, current_entry, key_width, bounds,
-                                                         startup, search_key, nullptr);
-                    again.file_reads += result.file_reads;
-                    return again;
-                }
-            }
-            result.found = true;
-            result.recno.assign(current_entry.data() + key_width, kRecnoWidth);
-            return finish();
-        }
-    }
-    return finish();
+    bounds = startup;
+    return result;
 }
 
 }  // namespace stupdt

@@ -187,10 +187,9 @@ files::FileStatus read_parameter_records(files::RecordFile& file, std::uint64_t&
         for (const char c : record.bytes) {
             digest = (digest ^ static_cast<unsigned char>(c)) * 1099511628211u;
         }
-        const char type = record.bytes[0];
-        if (type < '1' || type > '7') return status;  // not a parameter record: not kept
-        take(record);
-        if (type == '7') return status;
+        const int type = files::parameter_type(record.data());
+        if (type != 0) take(record);  // a record that is no parameter record is not kept
+        if (files::parameter_reading_ends(type)) return status;
     }
 }
 
@@ -265,11 +264,7 @@ void save_parameters(Program& program, const ParameterWork& work) {
     files::Replacement replacement;
     const files::FileStatus begun =
         replacement.begin(program.POSPAR_FILE.path(), files::LockWait::Retry);
-    if (show_not_written(program, file_spec, 0, begun)) return;
-    if (!begun.ok()) {
-        show_file_failure(program, "SAVE", file_spec, 0, begun);
-        return;
-    }
+    if (report_write(program, "SAVE", file_spec, 0, begun) != WriteReport::Written) return;
     // The file as it is now, read as the update read it.
     files::RecordFile now = files::make_record_file(file_spec, program.POSPAR_FILE.path());
     if (replacement.had_file()) now.open_descriptor(replacement.current_descriptor());
@@ -281,10 +276,8 @@ void save_parameters(Program& program, const ParameterWork& work) {
         show_not_written(program, file_spec, 0, files::status::kRecordChanged);
         return;
     }
-    constexpr std::string_view kLineEnd = "\r\n";
     for (const files::ParameterRecord& held : work.held) {
-        replacement.append(held.data());
-        replacement.append(kLineEnd);
+        files::put_record(replacement, file_spec.organization, 0, held.data());
     }
     // The file it replaces is kept in the store's hidden folder: a save can be undone.
     files::SetFile set[] = {{&replacement, std::string(file_spec.file_name)}};

@@ -1,7 +1,7 @@
 // The services of the frame that the update functions share (program.h): the files of the run
 // (opened at start-up with their in-use locks, checked and reopened when another program
-// replaced them, closed at the end), the fatal file-error display, the message boxes, the
-// return-field choice and the keyed lookup, read and rewrite of the two master files.
+// replaced them, closed at the end), the return-field choice and the keyed lookup, read and
+// rewrite of the two master files. What they tell the user is drawn by messages.cpp.
 #include "update/program.h"
 
 #include <array>
@@ -17,80 +17,6 @@ namespace stupdt {
 
 namespace {
 
-using screen::alnum;
-using screen::hi;
-using screen::lit;
-
-// ---- Message boxes: a frame from row 8 to 17, columns 14 to 65 ----
-// The frame followed by the box's own items.
-template <std::size_t N>
-constexpr std::array<screen::Item, 1 + N> boxed(const screen::Item (&inside)[N]) {
-    std::array<screen::Item, 1 + N> out{};
-    out[0] = kMessageBoxFrame;
-    for (std::size_t i = 0; i < N; ++i) out[1 + i] = inside[i];
-    return out;
-}
-
-constexpr auto kInvalidCharacterBox = boxed({
-    lit(10, 16, "Invalid character in the Return to Menu field."),
-    lit(12, 17, "Replace the invalid character with the"),
-    lit(13, 21, "Highlighted Character, press "),
-    hi(13, 50, "ENTER"),
-    lit(13, 55, " to"),
-    lit(14, 24, "Continue."),
-});
-static_assert(rows_fill(kInvalidCharacterBox, 8, 17, 14, 65));
-
-// Inside width of the failure box's text lines (columns 16 to 63).
-constexpr int kFailureWidth = 48;
-constexpr auto kFileFailureBox = boxed({
-    alnum(10, 16, kFailureWidth, 0),  // "<OPERATION> ERROR ON <FILE-NAME> - STATUS = xx"
-    alnum(12, 16, kFailureWidth, 1),  // "File VEND.DAT, record number 000012."
-    lit(15, 16, "Press "),
-    hi(15, 22, "ENTER"),
-    lit(15, 27, " to Continue."),
-});
-static_assert(rows_fill(kFileFailureBox, 8, 17, 14, 65));
-
-// A message of the program's own about the shared store: a title and three lines.
-constexpr auto kNoticeBox = boxed({
-    alnum(10, 16, kFailureWidth, 0),
-    alnum(12, 16, kFailureWidth, 1),
-    alnum(13, 16, kFailureWidth, 2),
-    alnum(14, 16, kFailureWidth, 3),
-    lit(16, 16, "Press "),
-    hi(16, 22, "ENTER"),
-    lit(16, 27, " to Continue."),
-});
-static_assert(rows_fill(kNoticeBox, 8, 17, 14, 65));
-
-// ---- The fatal file-error display: the message at row 2, column 10, the status after it ----
-struct FatalMessage {
-    std::string_view text;
-    int status_col;
-    files::RecordFile Program::*file;
-};
-constexpr FatalMessage kFatalMessages[] = {
-    {"READ ERROR ON VENDOR-FILE - STATUS = ", 47, &Program::VENDOR_FILE},
-    {"REWRITE ERROR ON VENDOR-FILE - STATUS = ", 50, &Program::VENDOR_FILE},
-    {"READ ERROR ON INVEN-FILE - STATUS = ", 46, &Program::INVEN_FILE},
-    {"REWRITE ERROR ON INVEN-FILE - STATUS = ", 49, &Program::INVEN_FILE},
-};
-// The status follows its message directly.
-constexpr bool fatal_columns_follow() {
-    for (const FatalMessage& m : kFatalMessages) {
-        if (10 + static_cast<int>(m.text.size()) != m.status_col) return false;
-    }
-    return true;
-}
-static_assert(fatal_columns_follow());
-
-// A line of text at the inside width of the message boxes.
-std::string box_line(std::string text) {
-    text.resize(kFailureWidth, ' ');
-    return text;
-}
-
 // ---- The master files of the keyed updates: the file, its key file, its control file with
 // the start-up key range read from it, what the lookups keep of the key file, and its two
 // fatal errors ----
@@ -104,20 +30,17 @@ struct Master {
     KeyRange Program::*keys;
     files::FileIdentity Program::*control;
     KeyCache Program::*cache;
-    FatalError read_error;
-    FatalError rewrite_error;
     // The trio's files, as the message of a replaced trio names them.
     std::string_view trio_names;
 };
 constexpr Master kMasters[] = {
     {&files::VEND_DAT, &Program::VENDOR_FILE, &Program::VENKEY_FILE, &Program::VCTRL_FILE,
      &files::VCTL_FIRST_REC, &files::VCTL_END_REC, &Program::vendor_keys, &Program::vendor_control,
-     &Program::vendor_key_cache, FatalError::VendorRead, FatalError::VendorRewrite,
-     "VEND.DAT, VENKEY.DAT or VCTRL.DAT"},
+     &Program::vendor_key_cache, "VEND.DAT, VENKEY.DAT or VCTRL.DAT"},
     {&files::INVEN_DAT, &Program::INVEN_FILE, &Program::INVKEY_FILE, &Program::ICTRL_FILE,
      &files::ICTL_FIRST_REC, &files::ICTL_END_REC, &Program::inventory_keys,
-     &Program::inventory_control, &Program::inventory_key_cache, FatalError::InventoryRead,
-     FatalError::InventoryRewrite, "INVEN.DAT, INVKEY.DAT or ICTRL.DAT"},
+     &Program::inventory_control, &Program::inventory_key_cache,
+     "INVEN.DAT, INVKEY.DAT or ICTRL.DAT"},
 };
 
 // The row of a master file in kMasters.
@@ -217,14 +140,10 @@ Program::Program(pc::Console& console_)
 
 // FIRST-REC to END-REC - 1, or the empty range for a damaged control record.
 KeyRange control_key_range(std::string_view first_rec, std::string_view end_rec) {
-    std::uint32_t first = 0;
-    std::uint32_t end = 0;
-    if (!files::parse_recno(first_rec, first) || !files::parse_recno(end_rec, end) || first == 0 ||
-        end < first) {
-        return KeyRange{};
-    }
+    const files::ControlRange range = files::control_range(first_rec, end_rec);
+    if (!range.good()) return KeyRange{};
     // END-REC is at least FIRST-REC, which is at least 1: this never goes below 0.
-    return KeyRange{std::string(first_rec), files::six_digits(*files::subtract_one(end))};
+    return KeyRange{std::string(first_rec), files::six_digits(*files::subtract_one(range.end))};
 }
 
 // The files held for the whole run opened (failed opens are not reported: the lookups then
@@ -248,87 +167,6 @@ void close_run_files(Program& p) {
           &p.ICTRL_FILE, &p.STAFF_FILE, &p.POSPAR_FILE, &p.ANALS_FILE}) {
         if (file->is_open()) file->close();
     }
-}
-
-// The message and the status of the file at row 2, row 4 blank, then the end.
-void fatal_file_error(Program& p, FatalError error) {
-    const FatalMessage& message = kFatalMessages[static_cast<int>(error)];
-    p.screen.clear();
-    p.screen.text(2, 10, message.text);
-    p.screen.bytes(2, message.status_col, (p.*message.file).status().str());
-    p.screen.text(4, 1, kBlankLine);
-    throw ProgramEnd{};
-}
-
-// The invalid-character box on a cleared screen, waiting for ENTER.
-void show_invalid_character_box(Program& p) {
-    p.screen.display(kInvalidCharacterBox, {});
-    p.screen.enter_wait();
-}
-
-// The failure box with what failed, where, and the status, waiting for ENTER.
-void show_file_failure(Program& p, std::string_view operation, const files::FileSpec& file,
-                       std::uint32_t record_number, files::FileStatus status) {
-    std::string what = screen::to_cp437(operation);
-    what += " ERROR ON ";
-    what += file.name;
-    what += " - STATUS = ";
-    what += status.str();
-    std::string where = "File ";
-    where += file.file_name;
-    if (record_number > 0) {
-        where += ", record number ";
-        where += files::six_digits(record_number);
-    }
-    where += '.';
-    const screen::Value values[] = {{what}, {where}};
-    p.screen.display(kFileFailureBox, values);
-    p.screen.enter_wait();
-}
-
-// The message box of the program's own on the shared store: a title and three lines of
-// text, waiting for ENTER.
-void show_notice(Program& p, std::string title, std::string line1, std::string line2,
-                 std::string line3) {
-    const screen::Value values[] = {{box_line(std::move(title))},
-                                    {box_line(std::move(line1))},
-                                    {box_line(std::move(line2))},
-                                    {box_line(std::move(line3))}};
-    p.screen.display(kNoticeBox, values);
-    p.screen.enter_wait();
-}
-
-// "VEND.DAT, record number 000012," or "POSPAR.DAT".
-std::string file_and_record(const files::FileSpec& file, std::uint32_t record_number) {
-    std::string text(file.file_name);
-    if (record_number > 0) text += ", record number " + files::six_digits(record_number) + ",";
-    return text;
-}
-
-bool show_not_written(Program& p, const files::FileSpec& file, std::uint32_t record_number,
-                      files::FileStatus status) {
-    const std::string what = file_and_record(file, record_number);
-    if (status == files::status::kRecordChanged) {
-        if (record_number == 0) {
-            show_notice(p, "FILE CHANGED AT ANOTHER TERMINAL", what + " was changed at another",
-                        "terminal after this update read it. This", "change was not written.");
-        } else {
-            show_notice(p, "RECORD CHANGED AT ANOTHER TERMINAL", what + " was changed at",
-                        "another terminal after it was read for this",
-                        "screen. This change was not written.");
-        }
-    } else if (status == files::status::kFileReplaced) {
-        show_notice(p, "FILE REPLACED BY ANOTHER PROGRAM",
-                    std::string(file.file_name) + " was replaced by another program",
-                    "after it was read. This change was not", "written.");
-    } else if (status == files::status::kRecordLocked || status == files::status::kFileInUse) {
-        show_notice(p, "FILE IN USE BY ANOTHER PROGRAM", what + " is in use by",
-                    "another program. This change was not written;",
-                    "try again when the other program has ended.");
-    } else {
-        return false;
-    }
-    return true;
 }
 
 // R or r returns (the field back to N), N or n looks up, anything else is refused.
@@ -361,7 +199,7 @@ Lookup look_up_master(Program& p, MasterFile master, std::string_view key,
         return Lookup::NotRead;
     }
     const files::FileStatus status = (p.*m.file).read(number, record);
-    if (status.first() == '2') fatal_file_error(p, m.read_error);
+    if (status.first() == '2') fatal_file_error(p, "READ", *m.file_spec, status);
     if (status.first() != '0') {
         // Nothing was read: the caller's work record holds another record, never rewritten.
         show_file_failure(p, "READ", *m.file_spec, number, status);
@@ -385,9 +223,10 @@ Rewrite rewrite_master(Program& p, MasterFile master, std::uint32_t number,
         reopen_trio(p, m);
         return Rewrite::FilesReplaced;
     }
-    if (status.first() == '2') fatal_file_error(p, m.rewrite_error);
-    if (show_not_written(p, *m.file_spec, number, status)) return Rewrite::NotWritten;
-    if (status.first() != '0') show_file_failure(p, "REWRITE", *m.file_spec, number, status);
+    if (status.first() == '2') fatal_file_error(p, "REWRITE", *m.file_spec, status);
+    if (report_write(p, "REWRITE", *m.file_spec, number, status) == WriteReport::NotWritten) {
+        return Rewrite::NotWritten;
+    }
     return Rewrite::Done;
 }
 

@@ -1,9 +1,11 @@
 // The state of one run of stupdt that the update functions share (the console and screen, the
 // data files, the date and the key ranges taken at start-up), and the frame's services that
-// they call: the fatal file-error display, the message boxes, the return-field test and the
-// keyed read and rewrite of the two master files. program.cpp implements them; the menu, its
-// dispatch and the run itself are in frame.h. Each update function keeps its own work record
-// (vendor.h, inventory.h, ...), which the frame holds for the whole run.
+// they call: the files of the run, the return-field test and the keyed read and rewrite of the
+// two master files.
+// program.cpp implements them; what they tell the user (the message boxes, the fatal display)
+// is in messages.h, included here for every update function; the menu, its dispatch and the
+// run itself are in frame.h. Each update function keeps its own work record (vendor.h,
+// inventory.h, ...), which the frame holds for the whole run.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +17,7 @@
 #include "update/files/record_file.h"
 #include "update/files/records.h"
 #include "update/key_search.h"
+#include "update/messages.h"
 #include "update/screen/screen.h"
 
 namespace stupdt {
@@ -58,6 +61,11 @@ struct Program {
     KeyCache inventory_key_cache;
 };
 
+// A record field's width as the width of the screen field that shows it.
+constexpr int width_of(const files::Field& field) {
+    return static_cast<int>(field.width);
+}
+
 // True when a one-character return field holds R or r: back to the UPDATE MENU.
 constexpr bool is_return(char flag) {
     return flag == 'R' || flag == 'r';
@@ -75,50 +83,6 @@ KeyRange control_key_range(std::string_view first_rec, std::string_view end_rec)
 void open_run_files(Program& program);
 // Closes every file of the run that is still open (the end, however it comes).
 void close_run_files(Program& program);
-
-// A line of 80 blanks, as the end and the fatal display write it.
-inline const std::string kBlankLine(80, ' ');
-
-// ---- Failures ----
-
-// The four fatal file errors of VEND.DAT and INVEN.DAT.
-enum class FatalError { VendorRead, VendorRewrite, InventoryRead, InventoryRewrite };
-
-// The fatal file-error display: clears the screen, shows the message and the file's status at
-// row 2, blanks row 4, and ends the program (does not return: it throws ProgramEnd, which
-// run() of frame.h catches to close the files and return UPD-RETURN-CODE).
-[[noreturn]] void fatal_file_error(Program& program, FatalError error);
-
-// Thrown to end the run from inside an update function.
-struct ProgramEnd {};
-
-// A file operation that the user's change depends on has failed without being fatal: a
-// message box naming the operation ("REWRITE", "READ", "SAVE"), the file, the record number
-// (0 for none) and the status, waiting for ENTER. The caller then goes on.
-void show_file_failure(Program& program, std::string_view operation, const files::FileSpec& file,
-                       std::uint32_t record_number, files::FileStatus status);
-
-// A change that was not written because of another program sharing the store, as the rewrite's
-// status tells: 91 the record (or, for record number 0, the file) was changed at another
-// terminal since it was read; 92 the file was replaced by another program; 51 or 61 another
-// program has it locked. A message box of the program's own says which and that this change
-// was not written, waiting for ENTER; true when it was shown (false for any other status).
-bool show_not_written(Program& program, const files::FileSpec& file, std::uint32_t record_number,
-                      files::FileStatus status);
-
-// ---- Message boxes ----
-
-// The message box of the program's own on the shared store: a title and three lines of text,
-// waiting for ENTER.
-void show_notice(Program& program, std::string title, std::string line1, std::string line2,
-                 std::string line3);
-
-// The frame of the message boxes that wait for ENTER: rows 8 to 17, columns 14 to 65.
-constexpr screen::Item kMessageBoxFrame = screen::frame(8, 14, 17, 65);
-
-// The shared message box of the vendor and inventory request screens: the return field holds
-// neither R, r, N nor n. Waits for ENTER.
-void show_invalid_character_box(Program& program);
 
 // ---- The keyed update flow of the vendor and inventory updates ----
 

@@ -116,11 +116,8 @@ bool update_staff(Program& program, StaffWork& work) {
     rec.set(files::STF_LAST_NAME, work.last_name);
     const files::FileStatus status =
         program.STAFF_FILE.rewrite_if_unchanged(as_read.data(), rec.data());
-    if (show_not_written(program, files::STAFF_DAT, work.record_number, status)) return false;
-    if (!status.ok()) {
-        show_file_failure(program, "REWRITE", files::STAFF_DAT, work.record_number, status);
-    }
-    return true;
+    return report_write(program, "REWRITE", files::STAFF_DAT, work.record_number, status) !=
+           WriteReport::NotWritten;
 }
 
 }  // namespace

@@ -17,7 +17,8 @@ using screen::hi;
 using screen::lit;
 using screen::numeric;
 
-constexpr std::size_t kCodeWidth = 8;
+// Width of the Vendor Number typed in the request box: a VEND-CODE.
+constexpr std::size_t kCodeWidth = files::VEND_CODE.width;
 
 // ---- The vendor request box: a double frame 48 wide on lines 7 to 18 from column 17 ----
 enum RequestField { kReqReturn, kReqNumber, kRequestFields };
@@ -31,7 +32,7 @@ constexpr screen::Item kRequestBox[] = {
     hi(11, 27, "R"),
     lit(11, 28, ")eturn to Menu?"),
     lit(13, 28, "Vendor Number ["),
-    alnum(13, 43, 8, kReqNumber),
+    alnum(13, 43, width_of(files::VEND_CODE), kReqNumber),
     lit(13, 51, "]"),
 };
 static_assert(rows_fill(kRequestBox, 7, 18, 17, 64));
@@ -58,24 +59,24 @@ constexpr screen::Item kUpdateScreen[] = {
     lit(4, 8, ")eturn to Main Menu?"),
     lit(4, 39, "VENDOR RECORD UPDATE SCREEN"),
     lit(6, 8, "Vendor Code  ["),
-    edited(6, 22, 8, kUpdCode),
+    edited(6, 22, width_of(files::VEND_CODE), kUpdCode),
     lit(6, 30, "]"),
     lit(8, 8, "Name         ["),
-    alnum(8, 22, 20, kUpdName),
+    alnum(8, 22, width_of(files::VEND_NAME), kUpdName),
     lit(8, 42, "]"),
     lit(10, 8, "Address      ["),
-    alnum(10, 22, 30, kUpdAddress),
+    alnum(10, 22, width_of(files::VEND_ADDRESS), kUpdAddress),
     lit(10, 52, "]"),
     lit(12, 8, "City         ["),
-    alnum(12, 22, 15, kUpdCity),
+    alnum(12, 22, width_of(files::VEND_CITY), kUpdCity),
     lit(12, 37, "]  State ["),
-    alnum(12, 47, 2, kUpdState),
+    alnum(12, 47, width_of(files::VEND_STATE), kUpdState),
     lit(12, 49, "]"),
     lit(14, 8, "Zip Code     ["),
-    numeric(14, 22, 9, kUpdZip),
+    numeric(14, 22, width_of(files::VEND_ZIP), kUpdZip),
     lit(14, 31, "]"),
     lit(16, 8, "Telephone    ["),
-    numeric(16, 22, 10, kUpdPhone),
+    numeric(16, 22, width_of(files::VEND_PHONE), kUpdPhone),
     lit(16, 32, "]"),
     lit(20, 42, "Press "),
     hi(20, 48, "ENTER"),
@@ -86,7 +87,7 @@ static_assert(rows_fill(kUpdateScreen, 3, 21, 1, 79));
 // ---- The Vendor Code not on file box: a double frame 46 wide on lines 6 to 18 ----
 constexpr screen::Item kNotOnFileBox[] = {
     screen::frame(6, 18, 18, 63),
-    alnum(10, 25, 8, 0),
+    alnum(10, 25, width_of(files::VEND_CODE), 0),
     lit(10, 35, "Vendor Code not on file."),
     lit(12, 27, "Check your entry and resubmit"),
     lit(13, 29, "or update this item with a"),

@@ -15,9 +15,9 @@ struct VendorWork {
     // The R field of the request box and of the update screen.
     char VEND_RETURN_FLAG = 'N';
     // The vendor number as typed in the request box.
-    std::string VEND_REQ_NUMBER = std::string(8, ' ');
+    std::string VEND_REQ_NUMBER = std::string(files::VEND_CODE.width, ' ');
     // The code searched for: the request's eight characters read as digits.
-    std::string VEND_SEARCH_KEY = std::string(8, '0');
+    std::string VEND_SEARCH_KEY = std::string(files::VKEY_CODE.width, '0');
     // Working bounds of the search in VENKEY.DAT.
     SearchBounds VKEY;
     // The key entry read last with success; it survives from one search to the next.

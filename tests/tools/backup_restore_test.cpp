@@ -333,7 +333,8 @@ TEST_F(BackupRestore, CommandLineMistakesAreUsageErrors) {
     for (const auto& args : cases) {
         const Ran r = stdata_run(args);
         EXPECT_EQ(r.status, 2) << args[0] << " " << r.err;
-        EXPECT_NE(r.err.find("usage: stdata " + args[0]), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.rfind("stdata: " + args[0] + ": ", 0), 0u) << r.err;
+        EXPECT_NE(r.err.find("       stdata " + args[0]), std::string::npos) << r.err;
     }
 }
 

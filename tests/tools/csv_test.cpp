@@ -9,23 +9,6 @@
 
 namespace {
 
-// A source that gives at most `step` bytes a read, so that every record crosses reads.
-class Trickle : public stdata::ByteSource {
-  public:
-    Trickle(std::string text, std::size_t step) : text_(std::move(text)), step_(step) {}
-    ssize_t read(char* data, std::size_t size) override {
-        const std::size_t n = std::min({size, step_, text_.size() - at_});
-        text_.copy(data, n, at_);
-        at_ += n;
-        return static_cast<ssize_t>(n);
-    }
-
-  private:
-    std::string text_;
-    std::size_t step_;
-    std::size_t at_ = 0;
-};
-
 // One record as the reader gave it.
 struct Read {
     std::size_t line;
@@ -63,11 +46,11 @@ TEST(CsvReader, QuotedValuesLineEndsAndAByteOrderMark) {
         {7, {"last", "without", "end"}, false},
     };
     for (std::size_t step : {std::size_t{1}, std::size_t{3}, std::size_t{1} << 20}) {
-        Trickle source(text, step);
+        stdata::TextSource source(text, step);
         EXPECT_EQ(read_all(source), expected) << "reads of " << step;
     }
     // Without the byte order mark taken off, it is part of the first value.
-    Trickle raw(text, 1 << 20);
+    stdata::TextSource raw(text, 1 << 20);
     EXPECT_EQ(read_all(raw, 1000, false)[0].values[0],
               "\xEF\xBB\xBF"
               "A");

@@ -330,7 +330,7 @@ INSTANTIATE_TEST_SUITE_P(
 // ---- The fatal file-error display ----
 
 struct FatalCase {
-    stupdt::FatalError error;
+    const char* operation;
     bool rewrite;
     bool vendor;
     const char* message;
@@ -354,7 +354,8 @@ TEST_P(FatalDisplay, ShowsTheMessageAndTheFileStatusThenEnds) {
         else
             file.read(1, record);
         ASSERT_EQ(file.status().str(), "23");
-        stupdt::fatal_file_error(p, c.error);
+        stupdt::fatal_file_error(p, c.operation, c.vendor ? files::VEND_DAT : files::INVEN_DAT,
+                                 file.status());
     };
     s.console.type("V\rE\r");
     EXPECT_EQ(s.run(), 0);
@@ -367,19 +368,16 @@ TEST_P(FatalDisplay, ShowsTheMessageAndTheFileStatusThenEnds) {
 
 INSTANTIATE_TEST_SUITE_P(
     Frame, FatalDisplay,
-    ::testing::Values(FatalCase{stupdt::FatalError::VendorRead, false, true,
-                                "READ ERROR ON VENDOR-FILE - STATUS = ", 47},
-                      FatalCase{stupdt::FatalError::VendorRewrite, true, true,
-                                "REWRITE ERROR ON VENDOR-FILE - STATUS = ", 50},
-                      FatalCase{stupdt::FatalError::InventoryRead, false, false,
-                                "READ ERROR ON INVEN-FILE - STATUS = ", 46},
-                      FatalCase{stupdt::FatalError::InventoryRewrite, true, false,
-                                "REWRITE ERROR ON INVEN-FILE - STATUS = ", 49}));
+    ::testing::Values(
+        FatalCase{"READ", false, true, "READ ERROR ON VENDOR-FILE - STATUS = ", 47},
+        FatalCase{"REWRITE", true, true, "REWRITE ERROR ON VENDOR-FILE - STATUS = ", 50},
+        FatalCase{"READ", false, false, "READ ERROR ON INVEN-FILE - STATUS = ", 46},
+        FatalCase{"REWRITE", true, false, "REWRITE ERROR ON INVEN-FILE - STATUS = ", 49}));
 
 TEST(FatalDisplayStatus, EndsWithTheReturnCodeOfTheLastPresenceTest) {
     FrameStore s;
     s.then["V"] = [](stupdt::Program& p) {
-        stupdt::fatal_file_error(p, stupdt::FatalError::VendorRead);
+        stupdt::fatal_file_error(p, "READ", files::VEND_DAT, p.VENDOR_FILE.status());
     };
     s.console.type("S\r\rV\r");
     EXPECT_EQ(s.run(), 1);

@@ -369,12 +369,11 @@ std::vector<std::string> manifest_and_verify(const std::string& dest, Manifest& 
 
 }  // namespace
 
-int backup_command(std::span<const std::string_view> rest, std::ostream& out, std::ostream& err,
-                   const Terminals& terminals) {
+int backup_command(const Invocation& call) {
     SetOptions options;
-    if (!parse_set_options("backup", rest, {"--store", "--wait"}, 1, options, err)) {
-        return kExitUsage;
-    }
+    if (const int status = read_set_options(call, 1, options); status >= 0) return status;
+    std::ostream& out = call.out;
+    std::ostream& err = call.err;
     const std::string& dest = options.target;
     if (const std::string problem = folder_problem(options.store); !problem.empty()) {
         err << "stdata backup: " << problem << "; nothing copied\n";
@@ -396,7 +395,7 @@ int backup_command(std::span<const std::string_view> rest, std::ostream& out, st
     // was all the same).
     std::vector<std::string> problems;
     std::thread manifesting([&] { problems = manifest_and_verify(dest, manifest); });
-    check_store(dest, out, err, terminals.err);
+    check_store(dest, out, err, call.terminals.err);
     manifesting.join();
     for (const std::string& p : problems) err << "stdata backup: " << p << "\n";
     if (!problems.empty()) {

@@ -12,8 +12,6 @@
 
 namespace stdata {
 
-struct Terminals;
-
 // The manifest of a backup folder, MANIFEST: a head line, the time, the store copied, then one
 // line per file: "file NAME SIZE SHA256".
 inline constexpr std::string_view kManifestName = "MANIFEST";
@@ -34,15 +32,6 @@ struct Manifest {
 // digest, and no store file is there that it does not list. Each problem is one line in
 // `problems`; the manifest read is in `manifest`. True when there is none.
 bool verify_backup(const std::string& dir, Manifest& manifest, std::vector<std::string>& problems);
-
-// The commands, each given the arguments after its name; the exit status.
-int backup_command(std::span<const std::string_view> rest, std::ostream& out, std::ostream& err,
-                   const Terminals& terminals);
-int restore_command(std::span<const std::string_view> rest, std::ostream& out, std::ostream& err,
-                    const Terminals& terminals);
-int undo_command(std::span<const std::string_view> rest, std::ostream& out, std::ostream& err,
-                 const Terminals& terminals);
-int history_command(std::span<const std::string_view> rest, std::ostream& out, std::ostream& err);
 
 // Finishes the set replacements that a run killed part way left in the stores that the command
 // line names (the current folder, the folders of the store files and folders given); says on

@@ -41,6 +41,13 @@ ssize_t StreamSource::read(char* data, std::size_t size) {
     return n < 0 ? -1 : static_cast<ssize_t>(n);
 }
 
+ssize_t TextSource::read(char* data, std::size_t size) {
+    const std::size_t n = std::min({size, step_, text_.size()});
+    std::memcpy(data, text_.data(), n);
+    text_.remove_prefix(n);
+    return static_cast<ssize_t>(n);
+}
+
 std::string csv_error_text(const CsvError& error, std::size_t limit) {
     switch (error.kind) {
         case CsvError::Kind::QuoteInValue:
@@ -57,8 +64,8 @@ std::string csv_error_text(const CsvError& error, std::size_t limit) {
            " bytes, more than any record of the file can need; it is skipped";
 }
 
-CsvReader::CsvReader(ByteSource& in, std::size_t limit, bool skip_byte_order_mark)
-    : in_(in), limit_(limit), skip_bom_(skip_byte_order_mark), buffer_(kReadSize) {}
+CsvReader::CsvReader(ByteSource& in, std::size_t limit, bool skip_byte_order_mark, CsvScan scan)
+    : in_(in), limit_(limit), skip_bom_(skip_byte_order_mark), scan_(scan), buffer_(kReadSize) {}
 
 bool CsvReader::fill() {
     if (ended_) return false;
@@ -106,6 +113,9 @@ bool CsvReader::plain_line(CsvRow& row) {
     std::size_t length = static_cast<std::size_t>(nl - begin);
     if (std::memchr(begin, '"', length)) return false;
     if (length > 0 && begin[length - 1] == '\r') --length;
+    // The line end counts as one byte of the record, LF or CR LF, as in the byte-at-a-time
+    // scan; a record over the limit is left to that scan, which reports it.
+    if (length + 1 > limit_) return false;
     row.base_ = std::string_view(begin, length);
     // The commas, eight bytes at a time, then the bytes after the last whole word.
     std::size_t value = 0;
@@ -151,7 +161,8 @@ bool CsvReader::next(CsvRow& row) {
     }
     if (peek(0) < 0) return false;
     row.line = line_;
-    if (plain_line(row)) return true;
+    const bool words = scan_ == CsvScan::Words;
+    if (words && plain_line(row)) return true;
 
     enum class State { Start, Unquoted, Quoted, AfterQuote };
     State state = State::Start;
@@ -170,7 +181,7 @@ bool CsvReader::next(CsvRow& row) {
         const char* const to = buffer_.data() + end_;
         const char* p = from;
         // Eight bytes at a time while none of them is a byte that can stop the run.
-        while (to - p >= 8) {
+        while (words && to - p >= 8) {
             const std::uint64_t w = word_at(p);
             if (has_byte(w, '"') || has_byte(w, '\n') || has_byte(w, ',') || has_byte(w, '\r')) {
                 break;

@@ -77,12 +77,31 @@ class StreamSource : public ByteSource {
     std::istream& in_;
 };
 
+// Bytes in memory, at most `step` of them a read (a small step makes every record cross reads).
+class TextSource : public ByteSource {
+  public:
+    explicit TextSource(std::string_view text, std::size_t step = static_cast<std::size_t>(-1))
+        : text_(text), step_(step) {}
+    ssize_t read(char* data, std::size_t size) override;
+
+  private:
+    std::string_view text_;
+    std::size_t step_;
+};
+
+// How the reader looks for the bytes that end a value: eight at a time (a line without quotes
+// split at its commas in place, runs of ordinary bytes skipped a word at a time), or one byte at
+// a time through the whole record. Both give the same records; the second is the plain form the
+// first is tested and fuzzed against.
+enum class CsvScan { Words, Bytes };
+
 // Reads records one at a time from a source. A record ends at LF (a CR before it belongs to the
 // line end) outside quotes; completely empty lines are skipped. Of a record longer than `limit`
 // bytes only the first `limit` are kept, and its error says so.
 class CsvReader {
   public:
-    CsvReader(ByteSource& in, std::size_t limit, bool skip_byte_order_mark);
+    CsvReader(ByteSource& in, std::size_t limit, bool skip_byte_order_mark,
+              CsvScan scan = CsvScan::Words);
     // The next record; false at the end of the input or when it cannot be read (failed()).
     bool next(CsvRow& row);
     // True when reading the input failed (as opposed to its end); `error_number` is its errno.
@@ -99,6 +118,7 @@ class CsvReader {
     ByteSource& in_;
     std::size_t limit_;
     bool skip_bom_;
+    CsvScan scan_;
     bool started_ = false;
     bool ended_ = false;
     bool failed_ = false;

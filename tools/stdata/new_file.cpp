@@ -19,16 +19,7 @@ bool NewStoreFile::old_holds_records() {
 }
 
 files::FileStatus NewStoreFile::put(std::uint32_t number, std::span<const char> record) {
-    static constexpr char kLineEnd[] = {'\r', '\n'};  // a present slot's marker, a line's end
-    if (spec_.organization != files::Organization::Relative) {
-        const files::FileStatus st = replacement_.append(record);
-        if (!st.ok() || spec_.organization == files::Organization::RecordSequential) return st;
-        return replacement_.append(kLineEnd);
-    }
-    const auto at = static_cast<off_t>(number - 1) * static_cast<off_t>(record.size() + 2);
-    const files::FileStatus st = replacement_.write_at(at, record);
-    if (!st.ok()) return st;
-    return replacement_.write_at(at + static_cast<off_t>(record.size()), kLineEnd);
+    return files::put_record(replacement_, spec_.organization, number, record);
 }
 
 }  // namespace stdata

@@ -9,6 +9,7 @@
 
 #include "tools/stdata/backup.h"
 #include "tools/stdata/check.h"
+#include "tools/stdata/commands.h"
 #include "tools/stdata/messages.h"
 #include "tools/stdata/set_options.h"
 #include "tools/stdata/stdata.h"
@@ -104,12 +105,11 @@ int replace_with(const std::string& who, const SetOptions& options,
 
 }  // namespace
 
-int restore_command(std::span<const std::string_view> rest, std::ostream& out, std::ostream& err,
-                    const Terminals& terminals) {
+int restore_command(const Invocation& call) {
     SetOptions options;
-    if (!parse_set_options("restore", rest, {"--store", "--wait", "--force"}, 1, options, err)) {
-        return kExitUsage;
-    }
+    if (const int status = read_set_options(call, 1, options); status >= 0) return status;
+    std::ostream& out = call.out;
+    std::ostream& err = call.err;
     if (const std::string problem = folder_problem(options.store); !problem.empty()) {
         err << "stdata restore: " << problem << "; nothing written\n";
         return kExitFailure;
@@ -122,7 +122,7 @@ int restore_command(std::span<const std::string_view> rest, std::ostream& out, s
             << " does not match its manifest; nothing written\n";
         return kExitFailure;
     }
-    if (check_store(options.target, out, err, terminals.err) != kExitOk && !options.force) {
+    if (check_store(options.target, out, err, call.terminals.err) != kExitOk && !options.force) {
         err << "stdata restore: nothing written: the backup has errors as a store (--force "
                "restores it anyway)\n";
         return kExitFailure;
@@ -140,15 +140,14 @@ int restore_command(std::span<const std::string_view> rest, std::ostream& out, s
         }
     }
     return replace_with("stdata restore", options, incoming, SetCheck::Done,
-                        "stdata restore " + options.target, out, err, terminals.err);
+                        "stdata restore " + options.target, out, err, call.terminals.err);
 }
 
-int undo_command(std::span<const std::string_view> rest, std::ostream& out, std::ostream& err,
-                 const Terminals& terminals) {
+int undo_command(const Invocation& call) {
     SetOptions options;
-    if (!parse_set_options("undo", rest, {"--store", "--wait", "--force"}, 0, options, err)) {
-        return kExitUsage;
-    }
+    if (const int status = read_set_options(call, 0, options); status >= 0) return status;
+    std::ostream& out = call.out;
+    std::ostream& err = call.err;
     if (const std::string problem = folder_problem(options.store); !problem.empty()) {
         err << "stdata undo: " << problem << "; nothing written\n";
         return kExitFailure;
@@ -167,12 +166,14 @@ int undo_command(std::span<const std::string_view> rest, std::ostream& out, std:
     out << "stdata undo: putting back the files as they were before " << last.command << " ("
         << last.time << ")\n";
     return replace_with("stdata undo", options, incoming, SetCheck::InPlace,
-                        "stdata undo of " + last.command, out, err, terminals.err);
+                        "stdata undo of " + last.command, out, err, call.terminals.err);
 }
 
-int history_command(std::span<const std::string_view> rest, std::ostream& out, std::ostream& err) {
+int history_command(const Invocation& call) {
     SetOptions options;
-    if (!parse_set_options("history", rest, {"--store"}, 0, options, err)) return kExitUsage;
+    if (const int status = read_set_options(call, 0, options); status >= 0) return status;
+    std::ostream& out = call.out;
+    std::ostream& err = call.err;
     if (const std::string problem = folder_problem(options.store); !problem.empty()) {
         err << "stdata history: " << problem << "\n";
         return kExitFailure;

@@ -1,12 +1,11 @@
 // The options of the commands that copy or replace a whole store (backup, restore, undo,
-// history): --store DIR, --wait, --force and at most one folder argument.
+// history) as the command table reads them: --store DIR, --wait, --force and the folder
+// operand.
 #pragma once
 
-#include <initializer_list>
-#include <iosfwd>
-#include <span>
 #include <string>
-#include <string_view>
+
+#include "tools/stdata/commands.h"
 
 namespace stdata {
 
@@ -14,13 +13,11 @@ struct SetOptions {
     std::string store = ".";  // --store DIR: the store's folder
     bool wait = false;        // --wait: wait for files another program holds
     bool force = false;       // --force: replace despite the store check's errors
-    std::string target;       // the folder argument (backup DEST, restore SRC)
+    std::string target;       // the folder operand (backup DEST, restore SRC)
 };
 
-// Reads the arguments of `command`: only the options `allowed`, and exactly `folders` folder
-// arguments (0 or 1). False (the usage error written to `err`) when they are not that.
-bool parse_set_options(std::string_view command, std::span<const std::string_view> rest,
-                       std::initializer_list<std::string_view> allowed, int folders,
-                       SetOptions& options, std::ostream& err);
+// Reads the options of `call`, which takes exactly `folders` operands (0 or 1); -1 when they
+// are good, else the exit status of the usage error written.
+int read_set_options(const Invocation& call, std::size_t folders, SetOptions& options);
 
 }  // namespace stdata

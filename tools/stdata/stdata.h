@@ -20,8 +20,8 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailure = 1;
 inline constexpr int kExitUsage = 2;
 
-// The file_spec of the store file a path names by its last component ("store/VEND.DAT"), or
-// nullptr.
+// The layout (FileSpec) of the store file that a path names by its last component
+// ("store/VEND.DAT"), or nullptr.
 const files::FileSpec* spec_of_path(std::string_view path);
 
 // Writes every record of the file to `out`: an aligned table, or CSV with a header line; in
@@ -67,7 +67,7 @@ int check_store(const std::string& dir, std::ostream& out, std::ostream& err, bo
 int make_sample(const std::string& dir, const std::tm& today, std::ostream& err);
 
 // The text of stdata --help.
-std::string_view help_text();
+std::string help_text();
 
 // Which of the standard streams are terminals.
 struct Terminals {

@@ -1,5 +1,6 @@
 // The record file handler on POSIX file descriptors: relative, record sequential and line
-// sequential files in the suite's shared on-disk formats (docs/files.md).
+// sequential files in the suite's shared on-disk formats (docs/files.md), each record encoded
+// and decoded through slot.h.
 #include "update/files/record_file.h"
 
 #include <fcntl.h>
@@ -19,45 +20,6 @@ namespace files {
 
 namespace {
 
-// Where relative slot `n` (from 1) of records of length L starts: each slot is the record
-// and its two marker bytes.
-off_t slot_offset(std::uint32_t n, std::size_t L) {
-    return static_cast<off_t>(n - 1) * static_cast<off_t>(L + 2);
-}
-
-// What a relative slot holds.
-enum class Slot { Present, Empty, PastEnd, Damaged, Failed };
-
-// What the bytes of a relative slot read from the file hold: `got` of its L + 2 bytes were
-// there (-1: the read failed).
-Slot slot_of(std::span<const char> slot, ssize_t got) {
-    const std::size_t L = slot.size() - 2;
-    if (got < 0) return Slot::Failed;
-    if (got == 0) return Slot::PastEnd;
-    if (static_cast<std::size_t>(got) < L + 2) return Slot::Damaged;
-    const char m0 = slot[L], m1 = slot[L + 1];
-    if (m0 == '\0' && m1 == '\0') return Slot::Empty;
-    if (m0 == '\r' && m1 == '\n') return Slot::Present;
-    return Slot::Damaged;
-}
-
-// The status of a read or rewrite of a relative slot: 00 for a record, 23 for an empty slot
-// (also past the end of the file), 30 for a damaged slot or a failed read.
-FileStatus slot_status(Slot slot) {
-    switch (slot) {
-        case Slot::Present:
-            return status::kOk;
-        case Slot::Empty:
-        case Slot::PastEnd:
-            return status::kNoRecord;
-        case Slot::Damaged:
-            return status::kDamagedSlot;
-        case Slot::Failed:
-            break;
-    }
-    return status::kPermanentError;
-}
-
 // Checks a record buffer and a record number for an operation on one relative slot: 44 for a
 // buffer that is not the record length, 24 for a number outside 1 to 999,999; else 00, and
 // `at` is where the slot starts.
@@ -73,14 +35,127 @@ bool same_bytes(const std::vector<char>& stored, std::span<const char> expected)
     return std::equal(expected.begin(), expected.end(), stored.begin());
 }
 
+// The read-ahead of sequential reads: a buffer of kReadAheadSize bytes holding the file's bytes
+// from `offset_` on, made at its first use and kept.
+class ReadAhead {
+  public:
+    // Reads up to `len` bytes at `at` of `fd` through the buffer: the count there (fewer at the
+    // end of the file), -1 on an error.
+    ssize_t read(int fd, char* data, std::size_t len, off_t at) {
+        if (!covers(at, len)) {
+            const ssize_t n = pread_full(fd, buffer().data(), RecordFile::kReadAheadSize, at);
+            if (n < 0) {
+                drop();
+                return -1;
+            }
+            offset_ = at;
+            length_ = static_cast<std::size_t>(n);
+        }
+        const std::size_t from = static_cast<std::size_t>(at - offset_);
+        const std::size_t n = std::min(len, length_ - std::min(from, length_));
+        std::memcpy(data, bytes_.get() + from, n);
+        return static_cast<ssize_t>(n);
+    }
+    // The byte at `pos` of `fd` through the buffer: 0..255, -1 past the end, -2 on an error.
+    int byte_at(int fd, off_t pos) {
+        if (pos >= offset_ && pos < offset_ + static_cast<off_t>(length_)) {
+            return static_cast<unsigned char>(bytes_[static_cast<std::size_t>(pos - offset_)]);
+        }
+        char c = 0;
+        const ssize_t n = read(fd, &c, 1, pos);
+        if (n < 0) return -2;
+        if (n == 0) return -1;
+        return static_cast<unsigned char>(c);
+    }
+    // Forgets what the buffer holds (the file changed, or is about to).
+    void drop() {
+        offset_ = 0;
+        length_ = 0;
+    }
+    // The buffer itself, for other bulk copies (what it held is forgotten).
+    std::span<char> buffer() {
+        if (!bytes_) bytes_ = std::make_unique<char[]>(RecordFile::kReadAheadSize);
+        drop();
+        return std::span(bytes_.get(), RecordFile::kReadAheadSize);
+    }
+
+  private:
+    // True when the buffer holds the `len` bytes at `at`.
+    bool covers(off_t at, std::size_t len) const {
+        return bytes_ && at >= offset_ &&
+               at + static_cast<off_t>(len) <= offset_ + static_cast<off_t>(length_);
+    }
+    std::unique_ptr<char[]> bytes_;
+    off_t offset_ = 0;
+    std::size_t length_ = 0;
+};
+
 // What parse_line found at a line start.
 enum class Line { Record, End, Failed };
 
-}  // namespace
+// The shape of a line of a line-sequential file: its length without the line end, the line
+// end's length (2 CR LF, 1 LF, 0 none) and where the next line starts.
+struct LineShape {
+    std::size_t length = 0;
+    int line_end = 0;
+    off_t after = 0;
+};
 
-FileStatus slot_read_status(std::span<const char> slot, std::size_t got) {
-    return slot_status(slot_of(slot, static_cast<ssize_t>(got)));
+// Reads the line that starts at `start` of a line-sequential file through the read-ahead: its
+// first chars.size() characters into `chars`, its shape into `shape`. End when the file ends or
+// a Ctrl-Z starts the line.
+Line parse_line(ReadAhead& ahead, int fd, off_t start, std::span<char> chars, LineShape& shape) {
+    off_t p = start;
+    int c = ahead.byte_at(fd, p);
+    if (c == -2) return Line::Failed;
+    if (c == -1 || c == kCtrlZ) return Line::End;
+    shape = LineShape{};
+    bool after_cr = false;
+    for (;; ++p) {
+        c = ahead.byte_at(fd, p);
+        if (c == -2) return Line::Failed;
+        if (c == -1) break;
+        if (c == '\n') {
+            shape.line_end = line_end_length(after_cr);
+            if (after_cr) --shape.length;
+            break;
+        }
+        if (shape.length < chars.size()) chars[shape.length] = static_cast<char>(c);
+        ++shape.length;
+        after_cr = c == '\r';
+    }
+    shape.after = p + (shape.line_end > 0 ? 1 : 0);
+    return Line::Record;
 }
+
+// The undo of a positioned write that fails part way, so that no half record stays in the
+// file; the errno of the last failed write.
+class WriteUndo {
+  public:
+    // Writes `data` at `at` over bytes of the file that `old` holds (read before): one positioned
+    // write; if it fails part way, the old bytes are written back.
+    FileStatus over(int fd, std::span<const char> data, std::span<const char> old, off_t at) {
+        err_ = pwrite_all(fd, data.data(), data.size(), at);
+        if (err_ == 0) return status::kOk;
+        pwrite_all(fd, old.data(), data.size(), at);
+        return write_failure(err_);
+    }
+    // Writes `data` at `at`, at or past the end of a file of `old_size` bytes; if the write fails
+    // part way, the file is cut back to its old end.
+    FileStatus past_end(int fd, std::span<const char> data, off_t at, off_t old_size) {
+        err_ = pwrite_all(fd, data.data(), data.size(), at);
+        if (err_ == 0) return status::kOk;
+        [[maybe_unused]] int ignored = ::ftruncate(fd, old_size);
+        return write_failure(err_);
+    }
+    void clear() { err_ = 0; }
+    int error() const { return err_; }
+
+  private:
+    int err_ = 0;
+};
+
+}  // namespace
 
 // The state of an open file. The record buffers are made at the first open and kept, so that
 // reads and writes allocate nothing; the read-ahead is made at the first sequential read.
@@ -92,135 +167,53 @@ struct RecordFile::State {
     bool in_use = false;     // the update program's "in use" lock is held on fd
     off_t next = 0;          // sequential files: where the next record or line starts
     off_t end = 0;           // sequential files opened for output: where the next write goes
-    // The record just read (sequential files): where it starts, and for a line its length
-    // without the line end and the line end's length (2 CR LF, 1 LF, 0 none).
+    // The record just read (sequential files): where it starts, and for a line its shape.
     off_t last_offset = 0;
-    std::size_t last_line_length = 0;
-    int last_line_end = 0;
-    int err = 0;             // the errno of the last failed write
-    std::vector<char> slot;  // a slot or record as read from the file
+    LineShape last_line;
+    std::vector<char> slot;  // a slot or record as read from the file (the old bytes of a write)
     std::vector<char> out;   // a slot or line as it goes to the file
-    // Read-ahead of sequential reads: the bytes of the file from ahead_offset on.
-    std::unique_ptr<char[]> ahead;
-    off_t ahead_offset = 0;
-    std::size_t ahead_length = 0;
+    ReadAhead ahead;
+    WriteUndo undo;
 
     // Reads the slot of L record bytes at `at` into `slot` from the file itself.
     Slot read_slot(std::size_t L, off_t at) {
-        return slot_of(std::span(slot.data(), L + 2), pread_full(fd, slot.data(), L + 2, at));
+        return slot_of(std::span(slot.data(), slot_length(L)),
+                       pread_full(fd, slot.data(), slot_length(L), at));
     }
     // The same through the read-ahead.
     Slot read_slot_ahead(std::size_t L, off_t at) {
-        return slot_of(std::span(slot.data(), L + 2), read_ahead(slot.data(), L + 2, at));
+        return slot_of(std::span(slot.data(), slot_length(L)),
+                       ahead.read(fd, slot.data(), slot_length(L), at));
     }
-    // Puts a record followed by CR LF into `out`.
-    void put_line(std::span<const char> record) {
-        std::copy(record.begin(), record.end(), out.begin());
-        out[record.size()] = '\r';
-        out[record.size() + 1] = '\n';
-    }
-
     // Reads the `len` bytes at `at` into `slot`, to be put back if a write over them fails;
     // false unless all of them are there.
     bool keep_old(std::size_t len, off_t at) {
         return pread_full(fd, slot.data(), len, at) == static_cast<ssize_t>(len);
     }
-    // Writes `len` bytes at `at` over the `len` bytes that `slot` holds: one positioned write;
-    // if it fails part way, the old bytes are written back.
-    FileStatus write_over(const char* data, std::size_t len, off_t at) {
-        drop_buffer();
-        err = pwrite_all(fd, data, len, at);
-        if (err == 0) return status::kOk;
-        pwrite_all(fd, slot.data(), len, at);
-        return write_failure(err);
+    // The first `len` bytes of `out` written at `at` over the bytes that `slot` holds.
+    FileStatus write_over(std::size_t len, off_t at) {
+        ahead.drop();
+        return undo.over(fd, std::span(out.data(), len), slot, at);
     }
-    // Writes `len` bytes at `at`, at or past the end of a file of `old_size` bytes; if the
-    // write fails part way, the file is cut back to its old end, so no half record stays.
-    FileStatus write_past_end(const char* data, std::size_t len, off_t at, off_t old_size) {
-        drop_buffer();
-        err = pwrite_all(fd, data, len, at);
-        if (err == 0) return status::kOk;
-        [[maybe_unused]] int ignored = ::ftruncate(fd, old_size);
-        return write_failure(err);
+    // The first `len` bytes of `out` written at `at`, at or past the end of a file of `old_size`.
+    FileStatus write_past_end(std::size_t len, off_t at, off_t old_size) {
+        ahead.drop();
+        return undo.past_end(fd, std::span(out.data(), len), at, old_size);
     }
     // Runs `write` under an exclusive lock of the `len` bytes at `at`: 51 when another program
     // holds them past the bounded retry. Where the file system has no locks, it runs unlocked.
     template <typename Write>
     FileStatus locked(off_t at, std::size_t len, Write write) {
-        err = 0;
+        undo.clear();
         const int lock = lock_range(fd, true, at, static_cast<off_t>(len), LockWait::Retry);
         if (lock == EAGAIN) return status::kRecordLocked;
         const FileStatus written = write();
         if (lock == 0) unlock_range(fd, at, static_cast<off_t>(len));
         return written;
     }
-
-    // Reads up to `len` bytes at `at` through the read-ahead: the count there (fewer at the
-    // end of the file), -1 on an error.
-    ssize_t read_ahead(char* data, std::size_t len, off_t at) {
-        const off_t ahead_end = ahead_offset + static_cast<off_t>(ahead_length);
-        if (!ahead || at < ahead_offset || at + static_cast<off_t>(len) > ahead_end) {
-            if (!ahead) ahead.reset(new char[kReadAheadSize]);
-            const ssize_t n = pread_full(fd, ahead.get(), kReadAheadSize, at);
-            if (n < 0) {
-                drop_buffer();
-                return -1;
-            }
-            ahead_offset = at;
-            ahead_length = static_cast<std::size_t>(n);
-        }
-        const std::size_t from = static_cast<std::size_t>(at - ahead_offset);
-        const std::size_t n = std::min(len, ahead_length - std::min(from, ahead_length));
-        std::memcpy(data, ahead.get() + from, n);
-        return static_cast<ssize_t>(n);
-    }
-    // The byte at `pos` of the file through the read-ahead: 0..255, -1 past the end, -2 on an
-    // error.
-    int byte_at(off_t pos) {
-        if (pos >= ahead_offset && pos < ahead_offset + static_cast<off_t>(ahead_length)) {
-            return static_cast<unsigned char>(ahead[static_cast<std::size_t>(pos - ahead_offset)]);
-        }
-        char c = 0;
-        const ssize_t n = read_ahead(&c, 1, pos);
-        if (n < 0) return -2;
-        if (n == 0) return -1;
-        return static_cast<unsigned char>(c);
-    }
-    // Forgets the read-ahead (the file changed, or is about to).
-    void drop_buffer() {
-        ahead_offset = 0;
-        ahead_length = 0;
-    }
-
-    // Reads the line that starts at `start` of a line-sequential file: its first L characters
-    // into `slot`, its length without the line end, the line end's length (2 CR LF, 1 LF, 0
-    // none) and where the next line starts. End when the file ends or a Ctrl-Z starts it.
-    Line parse_line(off_t start, std::size_t L, std::size_t& length, int& line_end, off_t& after) {
-        off_t p = start;
-        int c = byte_at(p);
-        if (c == -2) return Line::Failed;
-        if (c == -1 || c == kCtrlZ) return Line::End;
-        length = 0;
-        line_end = 0;
-        bool after_cr = false;
-        for (;; ++p) {
-            c = byte_at(p);
-            if (c == -2) return Line::Failed;
-            if (c == -1) break;
-            if (c == '\n') {
-                line_end = 1;
-                if (after_cr) {
-                    line_end = 2;
-                    --length;
-                }
-                break;
-            }
-            if (length < L) slot[length] = static_cast<char>(c);
-            ++length;
-            after_cr = c == '\r';
-        }
-        after = p + (line_end > 0 ? 1 : 0);
-        return Line::Record;
+    // Reads the line at `start` (its first L characters into `slot`).
+    Line parse_line_at(off_t start, std::size_t L, LineShape& shape) {
+        return parse_line(ahead, fd, start, std::span(slot.data(), L), shape);
     }
 };
 
@@ -229,7 +222,6 @@ RecordFile::RecordFile(std::string path, Organization organization, std::size_t 
 
 RecordFile::~RecordFile() {
     if (is_open()) ::close(state_->fd);
-    delete state_;
 }
 
 // The status of an operation, kept, with the errno behind a failure.
@@ -248,7 +240,7 @@ FileStatus RecordFile::opened(int fd, OpenMode mode) {
     }
     // Regular files never block; the flag only kept the open from waiting on a FIFO.
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    if (!state_) state_ = new State;
+    if (!state_) state_ = std::make_unique<State>();
     State& s = *state_;
     s.fd = fd;
     s.mode = mode;
@@ -257,9 +249,9 @@ FileStatus RecordFile::opened(int fd, OpenMode mode) {
     s.in_use = false;
     s.next = 0;
     s.end = mode == OpenMode::Output ? 0 : st.st_size;
-    s.slot.assign(record_length_ + 2, '\0');
-    s.out.assign(record_length_ + 2, '\0');
-    s.drop_buffer();
+    s.slot.assign(slot_length(record_length_), '\0');
+    s.out.assign(slot_length(record_length_), '\0');
+    s.ahead.drop();
     last_record_number_ = 0;
     return done(status::kOk);
 }
@@ -336,7 +328,7 @@ FileStatus RecordFile::read_next(std::span<char> record) {
     }
 
     if (organization_ == Organization::RecordSequential) {
-        const ssize_t got = s.read_ahead(s.slot.data(), L, s.next);
+        const ssize_t got = s.ahead.read(s.fd, s.slot.data(), L, s.next);
         if (got < 0) return done(status::kPermanentError, errno);
         if (got == 0) {
             s.at_end = true;
@@ -356,22 +348,19 @@ FileStatus RecordFile::read_next(std::span<char> record) {
 
     // Line sequential: the line up to LF (a CR before it is part of the line end), its first L
     // characters filled with spaces to L. Ctrl-Z at the start of a line ends the file.
-    std::size_t length = 0;
-    int line_end = 0;
-    off_t after = 0;
-    const Line line = s.parse_line(s.next, L, length, line_end, after);
+    LineShape shape;
+    const Line line = s.parse_line_at(s.next, L, shape);
     if (line == Line::Failed) return done(status::kPermanentError, errno);
     if (line == Line::End) {
         s.at_end = true;
         return done(status::kEndOfFile);
     }
-    const std::size_t kept = std::min(length, L);
+    const std::size_t kept = std::min(shape.length, L);
     std::copy_n(s.slot.begin(), kept, record.begin());
     std::fill(record.begin() + static_cast<std::ptrdiff_t>(kept), record.end(), ' ');
     s.last_offset = s.next;
-    s.last_line_length = length;
-    s.last_line_end = line_end;
-    s.next = after;
+    s.last_line = shape;
+    s.next = shape.after;
     s.have_read = true;
     return done(status::kOk);
 }
@@ -421,14 +410,13 @@ FileStatus RecordFile::write(std::span<const char> record) {
     if (s.mode != OpenMode::Output) return done(status::kWriteNotAllowed);
     if (record.size() != record_length_) return done(status::kWrongLength);
     const std::size_t L = record_length_;
-    std::size_t len = L;
-    if (organization_ == Organization::LineSequential) {
-        if (line_record_refused(record)) return done(status::kRecordRefused);
-        len = L + 2;
+    if (organization_ == Organization::LineSequential && line_record_refused(record)) {
+        return done(status::kRecordRefused);
     }
-    s.put_line(record);
-    if (const FileStatus failed = s.write_past_end(s.out.data(), len, s.end, s.end); !failed.ok()) {
-        return done(failed, s.err);
+    const std::size_t len = stored_length(organization_, L);
+    encode_record_line(record, s.out);
+    if (const FileStatus failed = s.write_past_end(len, s.end, s.end); !failed.ok()) {
+        return done(failed, s.undo.error());
     }
     s.end += static_cast<off_t>(len);
     return done(status::kOk);
@@ -445,7 +433,7 @@ FileStatus RecordFile::write(std::uint32_t record_number, std::span<const char> 
     }
     State& s = *state_;
     const std::size_t L = record_length_;
-    const FileStatus written = s.locked(at, L + 2, [&]() -> FileStatus {
+    const FileStatus written = s.locked(at, slot_length(L), [&]() -> FileStatus {
         const Slot slot = s.read_slot(L, at);
         if (slot == Slot::Present) return status::kSlotOccupied;
         if (slot == Slot::Damaged) return status::kDamagedSlot;
@@ -453,12 +441,12 @@ FileStatus RecordFile::write(std::uint32_t record_number, std::span<const char> 
         const bool whole = slot == Slot::Empty;
         struct stat st {};
         if (!whole && ::fstat(s.fd, &st) != 0) return status::kPermanentError;
-        s.put_line(record);
+        encode_record_line(record, s.out);
         // A failed write puts the empty slot back as it was (or the file back to its old end).
-        return whole ? s.write_over(s.out.data(), L + 2, at)
-                     : s.write_past_end(s.out.data(), L + 2, at, st.st_size);
+        return whole ? s.write_over(slot_length(L), at)
+                     : s.write_past_end(slot_length(L), at, st.st_size);
     });
-    if (!written.ok()) return done(written, s.err);
+    if (!written.ok()) return done(written, s.undo.error());
     last_record_number_ = record_number;
     return done(status::kOk);
 }
@@ -481,15 +469,15 @@ FileStatus RecordFile::rewrite_if_unchanged(std::uint32_t record_number,
     State& s = *state_;
     if (!expected.empty() && expected.size() != record_length_) return done(status::kWrongLength);
     const std::size_t L = record_length_;
-    const FileStatus written = s.locked(at, L + 2, [&]() -> FileStatus {
+    const FileStatus written = s.locked(at, slot_length(L), [&]() -> FileStatus {
         if (!expected.empty() && !file_at_path()) return status::kFileReplaced;
         if (const FileStatus bad = slot_status(s.read_slot(L, at)); !bad.ok()) return bad;
         if (!expected.empty() && !same_bytes(s.slot, expected)) return status::kRecordChanged;
-        s.put_line(record);
+        encode_record_line(record, s.out);
         // The whole slot in one positioned write; if it fails part way, the old slot goes back.
-        return s.write_over(s.out.data(), L + 2, at);
+        return s.write_over(slot_length(L), at);
     });
-    return done(written, s.err);
+    return done(written, s.undo.error());
 }
 
 FileStatus RecordFile::rewrite(std::span<const char> record) {
@@ -514,29 +502,27 @@ FileStatus RecordFile::rewrite_if_unchanged(std::span<const char> expected,
     }
     s.have_read = false;
     const std::size_t L = record_length_;
-    s.put_line(record);
+    encode_record_line(record, s.out);
     const bool line = organization_ == Organization::LineSequential;
-    if (line && (s.last_line_length != L || s.last_line_end != 2)) {
+    if (line && !is_full_line(s.last_line.length, s.last_line.line_end, L)) {
         // Any other line (shorter, longer, LF only, no line end): the new line would not fit in
         // its place, so the whole file is written anew with that line changed.
         return replace_line(expected);
     }
     // A record, or a line that is exactly as long as the record with CR LF: one positioned
     // write in place, of the record (and its line end).
-    const std::size_t len = line ? L + 2 : L;
+    const std::size_t len = stored_length(organization_, L);
     const FileStatus written = s.locked(s.last_offset, len, [&]() -> FileStatus {
         if (!expected.empty() && !file_at_path()) return status::kFileReplaced;
         if (!s.keep_old(len, s.last_offset)) return status::kPermanentError;
         if (!expected.empty()) {
             // The line must still be the record read, at full length with CR LF.
             if (!same_bytes(s.slot, expected)) return status::kRecordChanged;
-            if (line && (s.slot[L] != '\r' || s.slot[L + 1] != '\n')) {
-                return status::kRecordChanged;
-            }
+            if (line && !ends_with_record_end(s.slot, L)) return status::kRecordChanged;
         }
-        return s.write_over(s.out.data(), len, s.last_offset);
+        return s.write_over(len, s.last_offset);
     });
-    return done(written, s.err);
+    return done(written, s.undo.error());
 }
 
 // The rewrite of a line that cannot be rewritten in place: the file is written anew, streamed
@@ -556,16 +542,15 @@ FileStatus RecordFile::replace_line(std::span<const char> expected) {
         return done(status::kFileReplaced);
     }
     const off_t start = s.last_offset;
-    const off_t old_end = start + static_cast<off_t>(s.last_line_length) + s.last_line_end;
-    s.drop_buffer();
+    const off_t old_end = start + static_cast<off_t>(s.last_line.length) + s.last_line.line_end;
+    s.ahead.drop();
     if (!expected.empty()) {
-        std::size_t length = 0;
-        int line_end = 0;
-        off_t after = 0;
-        const Line line = s.parse_line(start, L, length, line_end, after);
+        LineShape shape;
+        const Line line = s.parse_line_at(start, L, shape);
         if (line == Line::Failed) return done(status::kPermanentError, errno);
-        const std::size_t kept = std::min(length, L);
-        if (line != Line::Record || length != s.last_line_length || line_end != s.last_line_end ||
+        const std::size_t kept = std::min(shape.length, L);
+        if (line != Line::Record || shape.length != s.last_line.length ||
+            shape.line_end != s.last_line.line_end ||
             !std::equal(expected.begin(), expected.begin() + static_cast<std::ptrdiff_t>(kept),
                         s.slot.begin()) ||
             std::any_of(expected.begin() + static_cast<std::ptrdiff_t>(kept), expected.end(),
@@ -574,27 +559,24 @@ FileStatus RecordFile::replace_line(std::span<const char> expected) {
         }
     }
     // Copies the old file's bytes from `from` up to `to` (-1: to its end) into the new file.
+    const std::span<char> buffer = s.ahead.buffer();
     auto copy = [&](off_t from, off_t to) -> bool {
-        if (!s.ahead) s.ahead.reset(new char[kReadAheadSize]);
         for (off_t at = from; to < 0 || at < to;) {
-            std::size_t want = kReadAheadSize;
+            std::size_t want = buffer.size();
             if (to >= 0) want = std::min<std::size_t>(want, static_cast<std::size_t>(to - at));
-            const ssize_t n = replacement.read_current(std::span(s.ahead.get(), want), at);
+            const ssize_t n = replacement.read_current(buffer.first(want), at);
             if (n < 0) return false;
             if (n == 0) return true;
-            if (!replacement
-                     .append(std::span<const char>(s.ahead.get(), static_cast<std::size_t>(n)))
-                     .ok()) {
-                return false;
-            }
+            if (!replacement.append(buffer.first(static_cast<std::size_t>(n))).ok()) return false;
             at += n;
         }
         return true;
     };
-    const bool copied = copy(0, start) &&
-                        replacement.append(std::span<const char>(s.out.data(), L + 2)).ok() &&
-                        copy(old_end, -1);
-    s.drop_buffer();
+    const bool copied =
+        copy(0, start) &&
+        replacement.append(std::span<const char>(s.out.data(), slot_length(L))).ok() &&
+        copy(old_end, -1);
+    s.ahead.drop();
     if (!copied) {
         const FileStatus failed =
             replacement.status().ok() ? status::kPermanentError : replacement.status();
@@ -609,7 +591,7 @@ FileStatus RecordFile::replace_line(std::span<const char> expected) {
     s.fd = fd;
     s.in_use = false;
     if (in_use) lock_in_use(LockWait::Fail);
-    s.next = start + static_cast<off_t>(L + 2);
+    s.next = start + static_cast<off_t>(slot_length(L));
     return done(status::kOk);
 }
 
@@ -638,7 +620,7 @@ bool RecordFile::file_at_path() const {
 }
 
 ssize_t RecordFile::read_slots(std::uint32_t first, std::uint32_t count, std::span<char> out) {
-    const std::size_t slot = record_length_ + 2;
+    const std::size_t slot = slot_length(record_length_);
     if (!is_open() || state_->mode == OpenMode::Output || organization_ != Organization::Relative ||
         first < 1 || count == 0 || count > kMaxRecordNumber - first + 1 ||
         out.size() / slot < count) {

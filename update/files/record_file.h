@@ -1,13 +1,14 @@
 // The record file handler: relative, record sequential and line sequential files of fixed
-// record length, with the on-disk formats the whole suite shares (docs/files.md). Whole-file
-// replacement (Replacement, replace_file, replace_relative_file) comes with it from replace.h,
-// the locks between programs from lock.h.
+// record length, with the on-disk formats the whole suite shares (docs/files.md; slot.h encodes
+// them). Whole-file replacement (Replacement, replace_file, replace_relative_file) comes with it
+// from replace.h, the locks between programs from lock.h.
 #pragma once
 
 #include <sys/types.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 
@@ -16,6 +17,7 @@
 #include "update/files/lock.h"
 #include "update/files/organization.h"
 #include "update/files/replace.h"
+#include "update/files/slot.h"
 
 namespace files {
 
@@ -29,11 +31,6 @@ struct FileStamp {
     std::int64_t changed_ns = 0;   // st_ctim
     bool operator==(const FileStamp&) const = default;
 };
-
-// The status a read of a relative slot gives from its bytes: `slot` holds the L record bytes
-// and the 2 marker bytes, of which the first `got` were in the file. 00 a record, 23 an empty
-// slot or one past the end of the file (got 0), 30 a damaged slot or one cut short.
-FileStatus slot_read_status(std::span<const char> slot, std::size_t got);
 
 class RecordFile {
   public:
@@ -128,7 +125,7 @@ class RecordFile {
     FileStatus status_;
     int error_ = 0;
     std::uint32_t last_record_number_ = 0;
-    State* state_ = nullptr;  // open-file state, owned
+    std::unique_ptr<State> state_;  // the open file, made at the first open and kept
 };
 
 }  // namespace files

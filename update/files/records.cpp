@@ -1,5 +1,5 @@
 // Lookups over the record layouts, the store's rules beside them (parameter defaults, record
-// types, reorder flag) and the record files of a layout.
+// types, the key range of a control record, reorder flag) and the record files of a layout.
 #include "update/files/records.h"
 
 namespace files {
@@ -18,6 +18,20 @@ ParameterRecord default_parameter_record(int type) {
             r.set_number(f, 0);
         }
     }
+    return r;
+}
+
+int parameter_type(std::span<const char> record) {
+    const char type = record.empty() ? '0' : record[0];
+    return type >= '1' && type <= '7' ? type - '0' : 0;
+}
+
+ControlRange control_range(std::string_view first_rec, std::string_view end_rec) {
+    ControlRange r;
+    r.first_not_digits = !parse_recno(first_rec, r.first);
+    r.first_zero = !r.first_not_digits && r.first == 0;
+    r.end_not_digits = !parse_recno(end_rec, r.end);
+    r.end_below_first = !r.first_not_digits && !r.end_not_digits && r.end < r.first;
     return r;
 }
 
@@ -47,8 +61,7 @@ std::span<const Field> parameter_fields(int type) {
 }
 
 std::span<const Field> parameter_record_fields(std::span<const char> record) {
-    const int type = record.empty() ? 0 : record[0] - '0';
-    const std::span<const Field> fields = parameter_fields(type);
+    const std::span<const Field> fields = parameter_fields(parameter_type(record));
     return fields.empty() ? std::span<const Field>(kParameterOtherFields) : fields;
 }
 

@@ -1,7 +1,7 @@
 // The record layouts of the store's nine data files and the store's rules beside them: every
-// field by name, offset and width, the file names and organisations, the record types of
-// POSPAR.DAT and the reorder flag of an item. A record is held whole; only the named fields a
-// screen changes are changed, every other byte goes back as it was read.
+// field by name, offset and width, the file names and organisations, the key range of a control
+// record, the record types of POSPAR.DAT and the reorder flag of an item. A record is held whole;
+// only the named fields a screen changes are changed, every other byte goes back as it was read.
 #pragma once
 
 #include <array>
@@ -86,6 +86,24 @@ inline constexpr std::array kVendorFields{VEND_CODE,  VEND_NAME, VEND_ADDRESS, V
                                           VEND_STATE, VEND_ZIP,  VEND_PHONE,   VEND_RESERVED};
 struct VendorRecord : Record<100> {};
 static_assert(fields_tile(kVendorFields, 100));
+
+// ---- The control records (VCTRL.DAT, ICTRL.DAT) ----
+// What a control record's FIRST-REC and END-REC say: key records FIRST-REC to END-REC - 1 of
+// the key file are in use. The record is good when both are six digits, FIRST-REC is at least
+// 000001 and END-REC not below it (END-REC equal to FIRST-REC: no key record in use); a
+// damaged record gives the update program an empty key range.
+struct ControlRange {
+    std::uint32_t first = 0;  // FIRST-REC
+    std::uint32_t end = 0;    // END-REC, one past the last key record in use
+    bool first_not_digits = false;
+    bool first_zero = false;
+    bool end_not_digits = false;
+    bool end_below_first = false;
+    bool good() const {
+        return !first_not_digits && !first_zero && !end_not_digits && !end_below_first;
+    }
+};
+ControlRange control_range(std::string_view first_rec, std::string_view end_rec);
 
 // ---- VENKEY.DAT (VENKEY-FILE), relative, 14 characters ----
 inline constexpr Field VKEY_CODE{"VKEY-CODE", 0, 8, Form::Digits};
@@ -216,6 +234,14 @@ static_assert(fields_tile(kParameterOtherFields, 80));
 // The held copy of a parameter record type (1..7) at program start: the type digit and the
 // defaults (rates 000, copies 1, quarter figures and dates zeros, company lines spaces).
 ParameterRecord default_parameter_record(int type);
+// The type of a POSPAR.DAT record as the update program reads it: its column 0 as 1 to 7, or 0
+// for any other character (a record that is no parameter record).
+int parameter_type(std::span<const char> record);
+// True when the update program reads no further record of POSPAR.DAT after one of this type
+// (parameter_type): after type 7, the last, and after a record that is no parameter record.
+constexpr bool parameter_reading_ends(int type) {
+    return type == 0 || type == 7;
+}
 
 // ---- ANALS.DAT (ANALS-FILE), line sequential, 80 characters ----
 inline constexpr Field ANL_PREFIX{"ANL-PREFIX", 0, 2, Form::Digits};
@@ -284,7 +310,7 @@ inline constexpr FileSpec ANALS_DAT{"ANALS.DAT", "ANALS-FILE", Organization::Lin
 inline constexpr std::array<const FileSpec*, 9> kStoreFiles{&VEND_DAT,  &VENKEY_DAT, &VCTRL_DAT,
                                                             &INVEN_DAT, &INVKEY_DAT, &ICTRL_DAT,
                                                             &STAFF_DAT, &POSPAR_DAT, &ANALS_DAT};
-// The file file_spec of a file name ("VEND.DAT"), or nullptr.
+// The FileSpec of a store file by its name ("VEND.DAT"), or nullptr.
 const FileSpec* find_store_file(std::string_view file_name);
 
 // The fields of one POSPAR.DAT record type (1..7); empty for any other.

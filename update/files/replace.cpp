@@ -16,6 +16,7 @@
 
 #include "update/files/digits.h"
 #include "update/files/posix_io.h"
+#include "update/files/slot.h"
 
 namespace files {
 
@@ -356,11 +357,17 @@ FileStatus Replacement::commit(int* keep_fd) {
     return status::kOk;
 }
 
-FileStatus replace_contents(const std::string& path, std::string_view bytes, int* keep_fd) {
-    Replacement r;
-    if (const FileStatus st = r.begin(path); !st.ok()) return st;
-    r.append(bytes);
-    return r.commit(keep_fd);
+FileStatus put_record(Replacement& replacement, Organization organization, std::uint32_t number,
+                      std::span<const char> record) {
+    if (organization == Organization::Relative) {
+        const off_t at = slot_offset(number, record.size());
+        const FileStatus st = replacement.write_at(at, record);
+        if (!st.ok()) return st;
+        return replacement.write_at(at + static_cast<off_t>(record.size()), kRecordEnd);
+    }
+    const FileStatus st = replacement.append(record);
+    if (!st.ok() || organization == Organization::RecordSequential) return st;
+    return replacement.append(kRecordEnd);
 }
 
 FileStatus replace_file(const std::string& path, Organization organization,
@@ -373,11 +380,9 @@ FileStatus replace_file(const std::string& path, Organization organization,
     }
     Replacement replacement;
     if (const FileStatus st = replacement.begin(path); !st.ok()) return st;
-    const bool marked = organization != Organization::RecordSequential;
-    for (const std::string& r : records) {
-        replacement.append(r);
-        if (marked) replacement.append(std::string_view("\r\n"));
-    }
+    // A relative file's records go into slots 1, 2, ... in their order.
+    std::uint32_t number = 0;
+    for (const std::string& r : records) put_record(replacement, organization, ++number, r);
     return replacement.commit();
 }
 
@@ -391,12 +396,9 @@ FileStatus replace_relative_file(const std::string& path, std::size_t record_len
     }
     Replacement replacement;
     if (const FileStatus st = replacement.begin(path); !st.ok()) return st;
-    const off_t slot = static_cast<off_t>(record_length + 2);
+    // The slots between two records are never written: they read as empty slots.
     for (const NumberedRecord& r : records) {
-        // The slots between two records are never written: they read as empty slots.
-        const off_t at = static_cast<off_t>(r.number - 1) * slot;
-        replacement.write_at(at, std::span(r.bytes.data(), r.bytes.size()));
-        replacement.write_at(at + static_cast<off_t>(record_length), std::span("\r\n", 2));
+        put_record(replacement, Organization::Relative, r.number, r.bytes);
     }
     return replacement.commit();
 }

@@ -102,7 +102,8 @@ class Replacement {
     // file_status.h gives it in words.
     FileStatus status() const { return status_; }
     int error() const { return error_; }
-    // The file being replaced: the path given, or where its symbolic link points.
+    // The file being replaced: the path given, or where its symbolic link points (a set
+    // replacement renames the new file there).
     const std::string& target() const { return target_; }
 
   private:
@@ -128,11 +129,12 @@ class Replacement {
     int error_ = 0;
 };
 
-// Makes `bytes` the whole contents of the file at `path` at once, as a Replacement with the
-// bounded retry for its lock. With `keep_fd` the new file stays open (read and write) and its
-// descriptor is handed back.
-FileStatus replace_contents(const std::string& path, std::string_view bytes,
-                            int* keep_fd = nullptr);
+// Writes one record of a file of that organisation into the new file of `replacement` in its
+// on-disk form (slot.h): a relative file's in slot `number` with its CR LF marker, a
+// line-sequential file's after the last with CR LF, a record-sequential file's after the last
+// (`number` is not looked at for sequential files).
+FileStatus put_record(Replacement& replacement, Organization organization, std::uint32_t number,
+                      std::span<const char> record);
 
 // Writes `records` as a new file of that organisation and replaces the file at `path` with it
 // at once (a Replacement with the bounded retry). Every record is checked before anything is
