@@ -437,6 +437,10 @@ SetOutcome commit_set(const std::string& store_dir, std::span<SetFile> files,
     ::unlink(journal_path.c_str());
     ::rmdir(work.c_str());
     sync_folder(hidden);
+    for (SetFile& f : files) {
+        if (f.keep_fd && !f.remove)
+            *f.keep_fd = ::fcntl(f.replacement->new_descriptor(), F_DUPFD_CLOEXEC, 0);
+    }
     finish_all(files);
     prune_kept(hidden);
     return {status::kOk, 0, 0};

@@ -40,6 +40,9 @@ struct SetFile {
     Replacement* replacement = nullptr;
     std::string name;  // the store file's name ("VEND.DAT")
     bool remove = false;
+    // When given, the new file stays open (read and write) after the commit and its
+    // descriptor is handed over here; the caller closes it.
+    int* keep_fd = nullptr;
 };
 
 // The outcome of taking or committing a set: the status, the errno behind a failure and the
