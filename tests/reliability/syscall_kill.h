@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,9 @@ inline TracedRun run_killed_at(const std::vector<std::string>& argv, const std::
         ::dup2(null, 0);
         ::dup2(null, 1);
         ::dup2(null, 2);
+        // The leak check of a sanitizer build stops the world with ptrace, which a traced
+        // program cannot do: it would fail every run.
+        ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
         ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
         ::raise(SIGSTOP);
         ::execv(args[0], args.data());
