@@ -208,7 +208,7 @@ int import_files(const std::vector<ImportFile>& import, const ImportOptions& opt
     if (!done.ok()) {
         err << new_files[done.file]->path()
             << ": cannot replace: " << write_failure_text(done.status, done.error)
-            << "; the files are as they were\n";
+            << set_failure_consequence(done) << "\n";
         return kExitFailure;
     }
     for (std::size_t i = 0; i < new_files.size(); ++i) {

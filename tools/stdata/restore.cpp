@@ -94,7 +94,7 @@ int replace_with(const std::string& who, const SetOptions& options,
     if (!done.ok()) {
         err << who << ": " << paths[done.file]
             << ": cannot replace: " << write_failure_text(done.status, done.error)
-            << "; the files are as they were\n";
+            << set_failure_consequence(done) << "\n";
         return kExitFailure;
     }
     out << who << ": " << files_count(incoming.size()) << " replaced:";

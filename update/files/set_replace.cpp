@@ -432,7 +432,7 @@ SetOutcome commit_set(const std::string& store_dir, std::span<SetFile> files,
     if (const int err = carry_out(work, hidden, record)) {
         // The record stays for the next program to finish; the locks are given up.
         finish_all(files);
-        return {failure_status(err), err, 0};
+        return {failure_status(err), err, 0, true};
     }
     ::unlink(journal_path.c_str());
     ::rmdir(work.c_str());

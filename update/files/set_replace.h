@@ -51,6 +51,9 @@ struct SetOutcome {
     FileStatus status;
     int error = 0;
     std::size_t file = 0;
+    // The record of the renames was written but a rename failed: the set is replaced as far as
+    // it went, and the next finish_interrupted_sets() completes it.
+    bool recorded = false;
     bool ok() const { return status.ok(); }
 };
 
