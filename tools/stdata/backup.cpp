@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cerrno>
 #include <ctime>
+#include <future>
 #include <ostream>
 #include <sstream>
 #include <thread>
@@ -239,6 +240,14 @@ constexpr std::size_t kDigestThreads = 3;
 
 // measure() of each path, the files shared among a few threads (the largest first), since the
 // digests of a large store take longer than its copies.
+// measure() of one file, with the errno of a failure.
+Measured measure_one(const std::string& path) {
+    Measured m;
+    m.read = measure(path, m.size, m.sha256);
+    m.error = m.read ? 0 : errno;
+    return m;
+}
+
 std::vector<Measured> measure_all(const std::vector<std::string>& paths) {
     std::vector<Measured> results(paths.size());
     std::vector<std::size_t> order(paths.size());
@@ -253,9 +262,7 @@ std::vector<Measured> measure_all(const std::vector<std::string>& paths) {
     std::atomic<std::size_t> next{0};
     const auto work = [&] {
         for (std::size_t k = next++; k < order.size(); k = next++) {
-            Measured& m = results[order[k]];
-            m.read = measure(paths[order[k]], m.size, m.sha256);
-            m.error = m.read ? 0 : errno;
+            results[order[k]] = measure_one(paths[order[k]]);
         }
     };
     std::vector<std::thread> threads;
@@ -290,7 +297,8 @@ std::string backup_folder(const std::string& dest) {
 
 // Takes the store's files and copies each into `dest`; the manifest's file lines (names and
 // sizes) in `m`. "" or the problem.
-std::string copy_store(const std::string& store, const std::string& dest, bool wait, Manifest& m) {
+std::string copy_store(const std::string& store, const std::string& dest, bool wait, Manifest& m,
+                       std::vector<std::future<Measured>>& digests) {
     StoreHold hold;
     if (const std::string problem = hold.take(store, wait); !problem.empty()) return problem;
     m.time = time_now();
@@ -298,6 +306,8 @@ std::string copy_store(const std::string& store, const std::string& dest, bool w
         const std::string to = dest + "/" + std::string(f.file_spec->file_name);
         if (const std::string problem = copy_held(f, to); !problem.empty()) return problem;
         m.files.push_back({std::string(f.file_spec->file_name), 0, ""});
+        // The copy's digest for the manifest is taken while the next files are copied.
+        digests.push_back(std::async(std::launch::async, measure_one, to));
     }
     return "";
 }
@@ -344,19 +354,19 @@ bool verify_backup(const std::string& dir, Manifest& manifest, std::vector<std::
 
 namespace {
 
-// Gives each file of `manifest` its size and digest from its copy in `dest` (flushed to the
-// disk before), writes the manifest there and verifies the copies against it, read back.
-// The problems found (none: done).
-std::vector<std::string> manifest_and_verify(const std::string& dest, Manifest& manifest) {
-    std::vector<std::string> copies;
-    for (const ManifestFile& f : manifest.files) copies.push_back(dest + "/" + f.name);
-    const std::vector<Measured> measured = measure_all(copies);
-    for (std::size_t i = 0; i < copies.size(); ++i) {
-        if (!measured[i].read) {
-            return {copies[i] + ": cannot read the copy: " + system_words(measured[i].error)};
+// Gives each file of `manifest` the size and digest of its copy in `dest` (flushed to the disk
+// before; `digests` in the order of the files), writes the manifest there and verifies the
+// copies against it, read back. The problems found (none: done).
+std::vector<std::string> manifest_and_verify(const std::string& dest, Manifest& manifest,
+                                             std::vector<std::future<Measured>>& digests) {
+    for (std::size_t i = 0; i < digests.size(); ++i) {
+        const Measured measured = digests[i].get();
+        if (!measured.read) {
+            return {dest + "/" + manifest.files[i].name +
+                    ": cannot read the copy: " + system_words(measured.error)};
         }
-        manifest.files[i].size = measured[i].size;
-        manifest.files[i].sha256 = measured[i].sha256;
+        manifest.files[i].size = measured.size;
+        manifest.files[i].sha256 = measured.sha256;
     }
     if (const std::string problem = write_manifest(dest, manifest); !problem.empty()) {
         return {problem};
@@ -385,7 +395,9 @@ int backup_command(const Invocation& call) {
     }
     Manifest manifest;
     manifest.store = options.store;
-    if (const std::string problem = copy_store(options.store, dest, options.wait, manifest);
+    std::vector<std::future<Measured>> digests;
+    if (const std::string problem =
+            copy_store(options.store, dest, options.wait, manifest, digests);
         !problem.empty()) {
         err << "stdata backup: " << problem << "\n";
         return kExitFailure;
@@ -394,7 +406,7 @@ int backup_command(const Invocation& call) {
     // with it, while the backup is checked as a store (a store with findings is saved as it
     // was all the same).
     std::vector<std::string> problems;
-    std::thread manifesting([&] { problems = manifest_and_verify(dest, manifest); });
+    std::thread manifesting([&] { problems = manifest_and_verify(dest, manifest, digests); });
     check_store(dest, out, err, call.terminals.err);
     manifesting.join();
     for (const std::string& p : problems) err << "stdata backup: " << p << "\n";
