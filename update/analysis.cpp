@@ -24,6 +24,9 @@ constexpr screen::Item kAnalysisScreen[] = {
     lit(13, 29, "["),
     numeric(13, 30, 9, 0),
     lit(13, 39, "]"),
+    screen::help("INVENTORY ANALYSIS UPDATE\n"
+                 "Type the value of the inventory at the beginning of the\n"
+                 "current year, in dollars, and press ENTER to write it.\n"),
 };
 static_assert(rows_fill(kAnalysisScreen, 4, 15, 11, 66));
 

@@ -52,6 +52,11 @@ constexpr screen::Item kUpdateMenu[] = {
     lit(18, 30, "("),
     hi(18, 31, "E"),
     lit(18, 32, ")nd the Program"),
+    screen::help("UPDATE MENU\n"
+                 "Type the letter of a choice in the Selection field and\n"
+                 "press ENTER: P the parameter file, V a vendor, I an item,\n"
+                 "S a staff member, A the inventory analysis; E ends the\n"
+                 "program.\n"),
 };
 static_assert(rows_fill(kUpdateMenu, 4, 20, 11, 65));
 

@@ -5,6 +5,8 @@
 #include <array>
 
 #include "update/files/digits.h"
+#include "update/find_by_name.h"
+#include "update/key_entry.h"
 #include "update/layout_check.h"
 #include "update/program.h"
 
@@ -46,6 +48,15 @@ constexpr screen::Item kRequestBox[] = {
     lit(17, 41, "] │ ["),
     alnum(17, 46, width_of(files::INV_ELEMENT), kReqElement),
     lit(17, 54, "]│"),
+    screen::help("INVENTORY UPDATE REQUEST\n"
+                 "R in the first field and ENTER: back to the UPDATE MENU.\n"
+                 "N and ENTER looks the item number up and shows the item.\n"
+                 "Each part may be typed without its leading zeros:\n"
+                 "1, 2 and 3 are item 0001-0002-00000003.\n"
+                 "To find an item by its description, type a part of it in\n"
+                 "the Element field and press ENTER: a list of the items\n"
+                 "whose description holds it opens; digits in Cat and Grp\n"
+                 "keep the list to that category and group.\n"),
 };
 static_assert(rows_fill(kRequestBox, 8, 19, 17, 64));
 
@@ -130,6 +141,14 @@ constexpr screen::Item kUpdateScreen[] = {
     lit(22, 1, kBlankLine),
     lit(23, 1, kBlankLine),
     lit(24, 1, kBlankLine),
+    screen::help("INVENTORY FILE UPDATE SCREEN\n"
+                 "ENTER writes the whole item with what the fields hold.\n"
+                 "R in the first field and ENTER: back to the UPDATE MENU\n"
+                 "without writing. Cat, Grp and Element are not changed here.\n"
+                 "Vendor Code: the number (1040 is vendor 00001040), or a\n"
+                 "part of the vendor's name and ENTER: pick the vendor from\n"
+                 "a list, and the screen comes back with its code.\n"
+                 "Unit Cost and Retail Price: an amount such as 12.50.\n"),
 };
 static_assert(rows_fill(kUpdateScreen, 1, 24, 1, 80));
 
@@ -198,15 +217,26 @@ std::optional<std::string> amount_back(const screen::Value& value, std::string_v
 bool accept_update_screen(Program& program, InventoryWork& work,
                           std::array<screen::Value, kUpdateFields>& values,
                           std::array<bool, kUpdateFields>& typed) {
+    int start = -1;  // the field the entry starts in: the first, or back to the vendor code
     for (;;) {
-        program.screen.show(kUpdateScreen, values);
+        program.screen.show(kUpdateScreen, values, start);
+        start = -1;
         for (std::size_t i = 0; i < values.size(); ++i) typed[i] = typed[i] || values[i].typed;
         work.INV_RETURN_FLAG = screen::flag_of(values[kUpdReturn]);
         if (is_return(work.INV_RETURN_FLAG)) {
             work.INV_RETURN_FLAG = 'N';
             return false;
         }
-        if (typed[kUpdCost] && !amount_typed(values[kUpdCost].text)) {
+        screen::Value& vendor = values[kUpdVendor];
+        vendor.text = key_field(vendor.text, typed[kUpdVendor]);
+        if (typed[kUpdVendor] && holds_name(vendor.text)) {
+            // The vendor picked goes into the field; nothing is written until the next ENTER.
+            if (const std::optional<std::string> code =
+                    pick_vendor(program, name_text(vendor.text))) {
+                vendor.text = *code;
+            }
+            start = kUpdVendor;
+        } else if (typed[kUpdCost] && !amount_typed(values[kUpdCost].text)) {
             show_bad_amount(program, "Unit Cost");
         } else if (typed[kUpdPrice] && !amount_typed(values[kUpdPrice].text)) {
             show_bad_amount(program, "Retail Price");
@@ -297,10 +327,23 @@ bool look_up_and_update(Program& program, InventoryWork& work) {
     return show_and_rewrite(program, work, read);
 }
 
-// A request field's text at exactly its width.
-std::string at_width(std::string text, std::size_t width) {
-    text.resize(width, ' ');
-    return text;
+// A request field's text at exactly its width, aligned when typed into (key_field).
+std::string request_part(const screen::Value& value, const files::Field& part) {
+    std::string text = value.text;
+    text.resize(part.width, ' ');
+    return key_field(text, value.typed);
+}
+
+// A description in the Element field: the pick list, and the item number picked in the three
+// fields. False when nothing was picked (the fields keep what was typed).
+bool pick_by_description(Program& program, InventoryWork& work) {
+    const std::optional<std::string> number =
+        pick_item(program, name_text(work.INV_REQ_ELEMENT), work.INV_REQ_CAT, work.INV_REQ_GRP);
+    if (!number) return false;
+    work.INV_REQ_CAT = part_of(*number, files::INV_CAT);
+    work.INV_REQ_GRP = part_of(*number, files::INV_GRP);
+    work.INV_REQ_ELEMENT = part_of(*number, files::INV_ELEMENT);
+    return true;
 }
 
 }  // namespace
@@ -339,23 +382,31 @@ std::optional<std::string> amount_typed(std::string_view text) {
     return digits;
 }
 
-// Request, lookup, update and rewrite, until R in the request box's return field.
+// Request, lookup (after the pick list for a description), update and rewrite, until R in
+// the request box's return field.
 void inventory_update(Program& program, InventoryWork& work) {
+    int start = -1;  // the field the entry starts in: the first, or back to the description
     for (;;) {
         std::array<screen::Value, kRequestFields> values;
         values[kReqReturn].text = std::string(1, work.INV_RETURN_FLAG);
         values[kReqCat].text = work.INV_REQ_CAT;
         values[kReqGrp].text = work.INV_REQ_GRP;
         values[kReqElement].text = work.INV_REQ_ELEMENT;
-        program.screen.show(kRequestBox, values);
+        program.screen.show(kRequestBox, values, start);
+        start = -1;
         work.INV_RETURN_FLAG = screen::flag_of(values[kReqReturn]);
-        work.INV_REQ_CAT = at_width(values[kReqCat].text, files::INV_CAT.width);
-        work.INV_REQ_GRP = at_width(values[kReqGrp].text, files::INV_GRP.width);
-        work.INV_REQ_ELEMENT = at_width(values[kReqElement].text, files::INV_ELEMENT.width);
+        work.INV_REQ_CAT = request_part(values[kReqCat], files::INV_CAT);
+        work.INV_REQ_GRP = request_part(values[kReqGrp], files::INV_GRP);
+        work.INV_REQ_ELEMENT = request_part(values[kReqElement], files::INV_ELEMENT);
 
         const RequestChoice choice = request_choice(program, work.INV_RETURN_FLAG);
         if (choice == RequestChoice::Return) return;
-        if (choice == RequestChoice::LookUp && !look_up_and_update(program, work)) return;
+        if (choice != RequestChoice::LookUp) continue;
+        if (holds_name(work.INV_REQ_ELEMENT) && !pick_by_description(program, work)) {
+            start = kReqElement;
+            continue;
+        }
+        if (!look_up_and_update(program, work)) return;
     }
 }
 

@@ -29,6 +29,7 @@ constexpr bool rows_fill(std::span<const screen::Item> layout, int first, int la
     for (int row = first; row <= last; ++row) {
         std::array<Cell, pc::kCols + 2> cells{};  // columns 1 to 80 (0 and 81 stay unused)
         for (const screen::Item& item : layout) {
+            if (item.is_help) continue;  // never drawn
             if (item.is_frame) {
                 if (item.bottom <= item.row || item.right <= item.col) return false;
                 if (row < item.row || row > item.bottom) continue;

@@ -158,6 +158,15 @@ bool show_not_written(Program& p, const files::FileSpec& file, std::uint32_t rec
     return true;
 }
 
+// The file, the reason and the status of its open.
+void show_unopened(Program& p, const files::FileSpec& file, files::FileStatus status, int error) {
+    show_notice(p, std::string(file.file_name) + " CANNOT BE OPENED",
+                std::string(file.file_name) + ": " + files::status_text(status, error) +
+                    " (status " + status.str() + ").",
+                "Nothing can be looked up in it until it opens;",
+                "ask whoever keeps the store to put it right.");
+}
+
 // The not-written box, else the failure box, else nothing.
 WriteReport report_write(Program& p, std::string_view operation, const files::FileSpec& file,
                          std::uint32_t record_number, files::FileStatus status) {

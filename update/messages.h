@@ -55,6 +55,12 @@ bool show_not_written(Program& program, const files::FileSpec& file, std::uint32
 void show_notice(Program& program, std::string title, std::string line1, std::string line2,
                  std::string line3);
 
+// A file held for the run whose open was refused to the user (its permission bits, a read-only
+// file system): a message box of the program's own names the file, the reason in words and
+// the status of the open, and says that nothing can be looked up in it; waits for ENTER.
+void show_unopened(Program& program, const files::FileSpec& file, files::FileStatus status,
+                   int error);
+
 // What a write that the user's change depends on came to, as report_write() told the user.
 enum class WriteReport {
     Written,     // success: nothing shown

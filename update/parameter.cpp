@@ -100,6 +100,11 @@ constexpr screen::Item kParameterScreen[] = {
     lit(19, 52, ")nter Data ["),
     alnum(19, 64, 1, kParEnter),
     lit(19, 65, "]"),
+    screen::help("PARAMETER FILE\n"
+                 "The two tax rates (.070), the copies of each receipt and\n"
+                 "the first and last day (YYMMDD) of the four quarters.\n"
+                 "E in the (E)nter Data field and ENTER: on to the company\n"
+                 "screen. R in the first field: back to the UPDATE MENU.\n"),
 };
 static_assert(rows_fill(kParameterScreen, 3, 20, 6, 74));
 
@@ -143,6 +148,11 @@ constexpr screen::Item kCompanyScreen[] = {
     lit(19, 55, ")nter ["),
     alnum(19, 62, 1, kCoEnter),
     lit(19, 63, "]"),
+    screen::help("COMPANY SCREEN\n"
+                 "The company's name, address, city and telephone for the\n"
+                 "receipts. E in the (E)nter field and ENTER saves the\n"
+                 "parameter file; R in the first field: back to the UPDATE\n"
+                 "MENU without saving.\n"),
 };
 static_assert(rows_fill(kCompanyScreen, 4, 20, 4, 76));
 

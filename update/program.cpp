@@ -4,11 +4,12 @@
 // rewrite of the two master files. What they tell the user is drawn by messages.cpp.
 #include "update/program.h"
 
-#include <array>
+#include <cerrno>
 #include <chrono>
 #include <initializer_list>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "update/files/digits.h"
 #include "update/layout_check.h"
@@ -22,6 +23,7 @@ namespace {
 // fatal errors ----
 struct Master {
     const files::FileSpec* file_spec;
+    const files::FileSpec* key_spec;
     files::RecordFile Program::*file;
     files::RecordFile Program::*key_file;
     files::RecordFile Program::*control_file;
@@ -34,11 +36,11 @@ struct Master {
     std::string_view trio_names;
 };
 constexpr Master kMasters[] = {
-    {&files::VEND_DAT, &Program::VENDOR_FILE, &Program::VENKEY_FILE, &Program::VCTRL_FILE,
-     &files::VCTL_FIRST_REC, &files::VCTL_END_REC, &Program::vendor_keys, &Program::vendor_control,
-     &Program::vendor_key_cache, "VEND.DAT, VENKEY.DAT or VCTRL.DAT"},
-    {&files::INVEN_DAT, &Program::INVEN_FILE, &Program::INVKEY_FILE, &Program::ICTRL_FILE,
-     &files::ICTL_FIRST_REC, &files::ICTL_END_REC, &Program::inventory_keys,
+    {&files::VEND_DAT, &files::VENKEY_DAT, &Program::VENDOR_FILE, &Program::VENKEY_FILE,
+     &Program::VCTRL_FILE, &files::VCTL_FIRST_REC, &files::VCTL_END_REC, &Program::vendor_keys,
+     &Program::vendor_control, &Program::vendor_key_cache, "VEND.DAT, VENKEY.DAT or VCTRL.DAT"},
+    {&files::INVEN_DAT, &files::INVKEY_DAT, &Program::INVEN_FILE, &Program::INVKEY_FILE,
+     &Program::ICTRL_FILE, &files::ICTL_FIRST_REC, &files::ICTL_END_REC, &Program::inventory_keys,
      &Program::inventory_control, &Program::inventory_key_cache,
      "INVEN.DAT, INVKEY.DAT or ICTRL.DAT"},
 };
@@ -180,12 +182,50 @@ RequestChoice request_choice(Program& p, char& flag) {
     return RequestChoice::Again;
 }
 
+// True when the file is there but could not be opened: its permission bits, a read-only file
+// system, a folder or FIFO in its place, a damaged disk. Only a missing file (ENOENT) is the
+// case of no record on file.
+bool refused(const files::RecordFile& file) {
+    return file.error() != 0 && file.error() != ENOENT;
+}
+
+// Each of the two files checked; a file that is not open still has the status and errno of
+// its open.
+bool report_unopened(Program& p, MasterFile master) {
+    const Master& m = master_of(master);
+    const std::pair<files::RecordFile*, const files::FileSpec*> files[] = {
+        {&(p.*m.key_file), m.key_spec}, {&(p.*m.file), m.file_spec}};
+    for (const auto& [file, spec] : files) {
+        if (file->is_open() || !refused(*file)) continue;
+        show_unopened(p, *spec, file->status(), file->error());
+        return true;
+    }
+    return false;
+}
+
+NameQuery name_query(Program& p, MasterFile master, const files::Field& text_field,
+                     std::string_view text, std::string_view key_pattern) {
+    const Master& m = master_of(master);
+    const KeyRange& keys = p.*m.keys;
+    NameQuery query;
+    query.key_file = &(p.*m.key_file);
+    query.master = &(p.*m.file);
+    files::parse_recno(keys.low, query.low);
+    files::parse_recno(keys.high, query.high);
+    query.key_width = m.key_spec->record_length - files::kRecordNumberWidth;
+    query.text_field = &text_field;
+    query.text = text;
+    query.key_pattern = key_pattern;
+    return query;
+}
+
 // The key-file search of the master file's key file (the screen cleared after a 2x read), then
 // the master record found: fatal on 2x, the failure box on any other failure.
 Lookup look_up_master(Program& p, MasterFile master, std::string_view key,
                       std::span<char> current_entry, SearchBounds& bounds, char& search_found,
                       std::uint32_t& number, std::span<char> record) {
     const Master& m = master_of(master);
+    if (report_unopened(p, master)) return Lookup::NotRead;
     const KeyRange& keys = p.*m.keys;
     const SearchResult result =
         key_file_search(p.*m.key_file, current_entry, key.size(), bounds,

@@ -18,6 +18,7 @@
 #include "update/files/records.h"
 #include "update/key_search.h"
 #include "update/messages.h"
+#include "update/name_search.h"
 #include "update/screen/screen.h"
 
 namespace stupdt {
@@ -99,6 +100,17 @@ RequestChoice request_choice(Program& program, char& flag);
 // number: VEND.DAT (through VENKEY.DAT) and INVEN.DAT (through INVKEY.DAT).
 enum class MasterFile { Vendor, Inventory };
 
+// True when the master file's key file or the master file itself did not open at start-up (or
+// at the last reopen) because it was refused to the user (its permission bits, a read-only
+// file system): the message box naming the file and the reason (show_unopened) has been
+// shown, and nothing can be looked up. A missing file is not on file, as before.
+bool report_unopened(Program& program, MasterFile master);
+
+// The search by text of a master file's records through its key file (name_search.h), within
+// the start-up key range: `text_field` holding `text`, the keys fitting `key_pattern`.
+NameQuery name_query(Program& program, MasterFile master, const files::Field& text_field,
+                     std::string_view text, std::string_view key_pattern = {});
+
 // What a lookup of a master record gave.
 enum class Lookup {
     NotFound,  // the key is not on file: the caller shows its not-on-file box
@@ -112,7 +124,9 @@ enum class Lookup {
 // the master record found into `record`, `number` becoming its record number. A read status
 // beginning with "2" is fatal (the program ends); a record number in the key entry that is not
 // six digits (status 24) or another failed read shows the failure box, `record` then holding
-// nothing to rewrite.
+// nothing to rewrite. A key or master file that did not open, not for its
+// absence but a refusal is named in its message box (report_unopened) before any search:
+// NotRead.
 Lookup look_up_master(Program& program, MasterFile master, std::string_view key,
                       std::span<char> current_entry, SearchBounds& bounds, char& search_found,
                       std::uint32_t& number, std::span<char> record);

@@ -35,6 +35,10 @@ constexpr screen::Item kRequestScreen[] = {
     lit(13, 32, "Press "),
     hi(13, 38, "ENTER"),
     lit(13, 43, " to continue."),
+    screen::help("STAFF REQUEST SCREEN\n"
+                 "Type the three-digit Personal ID and press ENTER to show\n"
+                 "the names. R in the first field and ENTER: back to the\n"
+                 "UPDATE MENU.\n"),
 };
 static_assert(rows_fill(kRequestScreen, 7, 14, 18, 65));
 
@@ -56,6 +60,9 @@ constexpr screen::Item kUpdateScreen[] = {
     lit(13, 25, "Last Name ["),
     alnum(13, 36, 15, kUpdLast),
     lit(13, 51, "]"),
+    screen::help("UPDATE STAFF RECORDS\n"
+                 "Change the first and the last name; ENTER writes them.\n"
+                 "The Personal ID is not changed here.\n"),
 };
 static_assert(rows_fill(kUpdateScreen, 6, 15, 15, 62));
 

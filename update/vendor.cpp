@@ -3,8 +3,11 @@
 #include "update/vendor.h"
 
 #include <array>
+#include <optional>
 
 #include "update/files/digits.h"
+#include "update/find_by_name.h"
+#include "update/key_entry.h"
 #include "update/layout_check.h"
 #include "update/program.h"
 
@@ -34,6 +37,14 @@ constexpr screen::Item kRequestBox[] = {
     lit(13, 28, "Vendor Number ["),
     alnum(13, 43, width_of(files::VEND_CODE), kReqNumber),
     lit(13, 51, "]"),
+    screen::help("VENDOR UPDATE REQUEST\n"
+                 "R in the first field and ENTER: back to the UPDATE MENU.\n"
+                 "N and ENTER looks the Vendor Number up and shows the vendor.\n"
+                 "The number may be typed without its leading zeros:\n"
+                 "1040 is vendor 00001040.\n"
+                 "To find a vendor by name, type a part of the name in the\n"
+                 "Vendor Number field and press ENTER: a list of the vendors\n"
+                 "whose name holds it opens (capitals or not, accents too).\n"),
 };
 static_assert(rows_fill(kRequestBox, 7, 18, 17, 64));
 
@@ -81,6 +92,10 @@ constexpr screen::Item kUpdateScreen[] = {
     lit(20, 42, "Press "),
     hi(20, 48, "ENTER"),
     lit(20, 53, " to Update this Record"),
+    screen::help("VENDOR RECORD UPDATE SCREEN\n"
+                 "ENTER writes the whole record with what the fields hold.\n"
+                 "R in the first field and ENTER: back to the UPDATE MENU\n"
+                 "without writing. The Vendor Code is not changed here.\n"),
 };
 static_assert(rows_fill(kUpdateScreen, 3, 21, 1, 79));
 
@@ -169,22 +184,39 @@ bool look_up_and_update(Program& program, VendorWork& work) {
     return show_and_rewrite(program, work, read);
 }
 
+// A name in the Vendor Number field: the pick list, and the code picked in the field. False
+// when nothing was picked (the field keeps the name as typed).
+bool pick_by_name(Program& program, VendorWork& work) {
+    const std::optional<std::string> code = pick_vendor(program, name_text(work.VEND_REQ_NUMBER));
+    if (!code) return false;
+    work.VEND_REQ_NUMBER = *code;
+    return true;
+}
+
 }  // namespace
 
-// Request, lookup, update and rewrite, until R in the request box's return field.
+// Request, lookup (after the pick list for a name), update and rewrite, until R in the request
+// box's return field.
 void vendor_update(Program& program, VendorWork& work) {
+    int start = -1;  // the field the entry starts in: the first, or back to the name
     for (;;) {
         std::array<screen::Value, kRequestFields> values;
         values[kReqReturn].text = std::string(1, work.VEND_RETURN_FLAG);
         values[kReqNumber].text = work.VEND_REQ_NUMBER;
-        program.screen.show(kRequestBox, values);
+        program.screen.show(kRequestBox, values, start);
+        start = -1;
         work.VEND_RETURN_FLAG = screen::flag_of(values[kReqReturn]);
-        work.VEND_REQ_NUMBER = values[kReqNumber].text;
-        work.VEND_REQ_NUMBER.resize(kCodeWidth, ' ');
+        values[kReqNumber].text.resize(kCodeWidth, ' ');
+        work.VEND_REQ_NUMBER = key_field(values[kReqNumber].text, values[kReqNumber].typed);
 
         const RequestChoice choice = request_choice(program, work.VEND_RETURN_FLAG);
         if (choice == RequestChoice::Return) return;
-        if (choice == RequestChoice::LookUp && !look_up_and_update(program, work)) return;
+        if (choice != RequestChoice::LookUp) continue;
+        if (holds_name(work.VEND_REQ_NUMBER) && !pick_by_name(program, work)) {
+            start = kReqNumber;
+            continue;
+        }
+        if (!look_up_and_update(program, work)) return;
     }
 }
 

@@ -51,16 +51,21 @@ inline std::vector<std::string> files_below(const std::filesystem::path& root) {
 }
 
 // The files an install under the prefix /usr gives, relative to the root: the programs, the
-// man pages, the README and every document of docs/.
+// man pages (stupdt.1.gz a link to stupdt.exe.1.gz), the README, every document of docs/, the
+// copyright file, the changelog and the lintian overrides.
 inline std::vector<std::string> expected_files() {
     std::vector<std::string> files{
         "usr/bin/stdata",
         "usr/bin/stmenu",
         "usr/bin/stupdt.exe",
         "usr/share/doc/zorva/README.md",
+        "usr/share/doc/zorva/changelog.Debian.gz",
+        "usr/share/doc/zorva/copyright",
+        "usr/share/lintian/overrides/zorva",
         "usr/share/man/man1/stdata.1.gz",
         "usr/share/man/man1/stmenu.1.gz",
         "usr/share/man/man1/stupdt.1.gz",
+        "usr/share/man/man1/stupdt.exe.1.gz",
     };
     for (const auto& entry : std::filesystem::directory_iterator(ZORVA_SOURCE_DIR "/docs")) {
         if (entry.path().extension() == ".md")
@@ -70,13 +75,42 @@ inline std::vector<std::string> expected_files() {
     return files;
 }
 
-// The suite installed with `cmake --install` under the prefix /usr into a temporary DESTDIR.
+// The programs an install puts in usr/bin.
+inline const std::vector<std::string>& program_names() {
+    static const std::vector<std::string> kNames{"stdata", "stmenu", "stupdt.exe"};
+    return kNames;
+}
+
+// The programs in folder `bin` that are not stripped, each with the sections a stripped
+// program has none of (symbols, debug information, compiler notes): "stdata: .symtab .comment\n";
+// empty when all are stripped.
+inline std::string unstripped_programs(const std::string& bin) {
+    std::string found;
+    for (const std::string& program : program_names()) {
+        const CommandRun sections =
+            run("readelf -S -W " + testsupport::sh_quote(bin + "/" + program));
+        if (sections.status != 0) {
+            found += program + ": cannot read: " + sections.output;
+            continue;
+        }
+        std::string names;
+        for (const char* name : {".symtab", ".strtab", ".debug_info", ".debug_line", ".comment"}) {
+            if (sections.output.find(" " + std::string(name) + " ") != std::string::npos)
+                names += " " + std::string(name);
+        }
+        if (!names.empty()) found += program + ":" + names + "\n";
+    }
+    return found;
+}
+
+// The suite installed with `cmake --install` of build folder `build` (by default this one)
+// under the prefix /usr into a temporary DESTDIR.
 class Installed {
   public:
-    Installed() {
+    explicit Installed(const std::string& build = ZORVA_BINARY_DIR) {
         result_ = run("DESTDIR=" + testsupport::sh_quote(root_.path().string()) + " " +
                       testsupport::sh_quote(CMAKE_COMMAND_PATH) + " --install " +
-                      testsupport::sh_quote(ZORVA_BINARY_DIR) + " --prefix /usr");
+                      testsupport::sh_quote(build) + " --prefix /usr");
     }
     const CommandRun& result() const { return result_; }
     const std::filesystem::path& root() const { return root_.path(); }

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/install/install_support.h"
 #include "tests/support/temp_dir.h"
@@ -23,11 +24,37 @@ TEST(Install, PutsTheProgramsTheManPagesAndTheDocuments) {
     const installtest::Installed installed;
     ASSERT_EQ(installed.result().status, 0) << installed.result().output;
     EXPECT_EQ(installtest::files_below(installed.root()), installtest::expected_files());
-    for (const char* program : {"stdata", "stmenu", "stupdt.exe"}) {
+    for (const std::string& program : installtest::program_names()) {
         const auto perms = std::filesystem::status(installed.bin() + "/" + program).permissions();
         EXPECT_NE(perms & std::filesystem::perms::others_exec, std::filesystem::perms::none)
             << program;
     }
+}
+
+// The installed programs are stripped as the package's are, whatever the build type: no symbol
+// table, no debug information, no compiler notes.
+TEST(Install, TheInstalledProgramsAreStripped) {
+    const installtest::Installed installed;
+    ASSERT_EQ(installed.result().status, 0) << installed.result().output;
+    EXPECT_EQ(installtest::unstripped_programs(installed.bin()), "");
+}
+
+// `man stupdt.exe`, the program's name, and `man stupdt`, the short name the other pages use,
+// show the same page.
+TEST(Install, TheUpdateProgramsPageIsFoundByItsNameAndItsShortName) {
+    if (!installtest::have("man")) GTEST_SKIP() << "man is not installed";
+    const installtest::Installed installed;
+    ASSERT_EQ(installed.result().status, 0) << installed.result().output;
+    const std::string man =
+        "MANWIDTH=80 man -M " + sh_quote((installed.root() / "usr/share/man").string()) + " ";
+    const auto by_name = run(man + "stupdt.exe");
+    ASSERT_EQ(by_name.status, 0) << by_name.output;
+    EXPECT_TRUE(by_name.output.starts_with("STUPDT(1)")) << by_name.output.substr(0, 200);
+    const auto by_short_name = run(man + "stupdt");
+    ASSERT_EQ(by_short_name.status, 0) << by_short_name.output;
+    EXPECT_EQ(by_short_name.output, by_name.output);
+    EXPECT_EQ(std::filesystem::read_symlink(installed.root() / "usr/share/man/man1/stupdt.1.gz"),
+              "stupdt.exe.1.gz");
 }
 
 TEST(Install, TheInstalledStdataRuns) {

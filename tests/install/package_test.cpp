@@ -1,5 +1,6 @@
-// The Debian package that cpack makes from this build: its files, its control fields and its
-// dependencies, which must name the package of every shared library the programs load.
+// The Debian package that cpack makes from this build: its files (the same as an install's), its
+// control fields, its dependencies, which must name the package of every shared library the
+// programs load, its changelog and licence, and lintian's verdict on it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,8 +19,6 @@ namespace {
 
 using installtest::run;
 using testsupport::sh_quote;
-
-const char* const kPrograms[] = {"stdata", "stmenu", "stupdt.exe"};
 
 // The lines of a text.
 std::vector<std::string> lines_of(const std::string& text) {
@@ -111,21 +110,102 @@ class Package : public testing::Test {
 
 TEST_F(Package, HoldsWhatTheInstallPutsInPlace) {
     EXPECT_EQ(std::filesystem::path(deb_).filename().string(),
-              "zorva_" ZORVA_VERSION "_" + trimmed("dpkg --print-architecture") + ".deb");
+              "zorva_" ZORVA_PACKAGE_VERSION "_" + trimmed("dpkg --print-architecture") + ".deb");
     // "-rwxr-xr-x root/root 141000 2026-12-22 07:00 ./usr/bin/stdata"; directories left out.
     std::vector<std::string> files;
     for (const std::string& line : lines_of(run("dpkg-deb -c " + sh_quote(deb_)).output)) {
         if (line.empty() || line[0] == 'd') continue;
         const std::size_t at = line.find(" ./");
-        if (at != std::string::npos) files.push_back(line.substr(at + 3));
+        // A link is listed as "./usr/share/man/man1/stupdt.1.gz -> stupdt.exe.1.gz".
+        if (at != std::string::npos)
+            files.push_back(line.substr(at + 3, line.find(" -> ") - at - 3));
     }
     std::sort(files.begin(), files.end());
     EXPECT_EQ(files, installtest::expected_files());
 }
 
+// The package's files and those of `cmake --install` are the same bytes (the programs stripped
+// alike) and the same links.
+TEST_F(Package, HoldsTheSameBytesAsTheInstall) {
+    testsupport::TempDir unpacked;
+    const auto extracted =
+        run("dpkg-deb -x " + sh_quote(deb_) + " " + sh_quote(unpacked.path().string()));
+    ASSERT_EQ(extracted.status, 0) << extracted.output;
+    const installtest::Installed installed;
+    ASSERT_EQ(installed.result().status, 0) << installed.result().output;
+    for (const std::string& file : installtest::expected_files()) {
+        const std::filesystem::path packaged = unpacked.path() / file;
+        const std::filesystem::path put = installed.root() / file;
+        ASSERT_EQ(std::filesystem::is_symlink(packaged), std::filesystem::is_symlink(put)) << file;
+        if (std::filesystem::is_symlink(packaged)) {
+            EXPECT_EQ(std::filesystem::read_symlink(packaged), std::filesystem::read_symlink(put))
+                << file;
+        } else {
+            EXPECT_TRUE(testsupport::read_file(packaged) == testsupport::read_file(put)) << file;
+        }
+    }
+}
+
+// The changelog is packaging/changelog, the list of releases, whose top entry names the
+// package's version and the date the man pages carry.
+TEST_F(Package, CarriesTheListOfReleasesAsItsChangelog) {
+    const std::string releases = testsupport::read_file(ZORVA_SOURCE_DIR "/packaging/changelog");
+    EXPECT_EQ(run("dpkg-deb --fsys-tarfile " + sh_quote(deb_) +
+                  " | tar -xO ./usr/share/doc/zorva/changelog.Debian.gz | gzip -dc")
+                  .output,
+              releases);
+    EXPECT_TRUE(releases.starts_with("zorva (" ZORVA_PACKAGE_VERSION ") ")) << releases;
+    EXPECT_TRUE(std::string(ZORVA_PACKAGE_VERSION).starts_with(ZORVA_VERSION "-"));
+    // The top entry's trailer, " -- NAME <MAIL>  Tue, 22 Dec 2026 12:00:00 +0000".
+    const std::size_t trailer = releases.find("\n -- ");
+    ASSERT_NE(trailer, std::string::npos) << releases;
+    const std::string day = trimmed("date -u -d " ZORVA_RELEASE_DATE " '+%a, %d %b %Y'");
+    EXPECT_NE(releases.substr(trailer, releases.find('\n', trailer + 1) - trailer).find(day),
+              std::string::npos)
+        << day;
+    for (const char* page : {"stdata.1", "stmenu.1", "stupdt.1"}) {
+        EXPECT_NE(testsupport::read_file(ZORVA_BINARY_DIR "/man/" + std::string(page))
+                      .find("\"" ZORVA_RELEASE_DATE "\" \"zorva " ZORVA_VERSION "\""),
+                  std::string::npos)
+            << page;
+    }
+}
+
+// The copyright file, in Debian's machine-readable form, gives the copyright line and the whole
+// licence text of LICENSE: each line indented by one space, an empty line as " .".
+TEST_F(Package, CarriesTheLicenceInTheMachineReadableCopyrightForm) {
+    const std::string copyright = run("dpkg-deb --fsys-tarfile " + sh_quote(deb_) +
+                                      " | tar -xO ./usr/share/doc/zorva/copyright")
+                                      .output;
+    EXPECT_TRUE(copyright.starts_with(
+        "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"))
+        << copyright;
+    EXPECT_NE(copyright.find("\nFiles: *\nCopyright: 2026 The ZORVA developers\nLicense: Expat\n"),
+              std::string::npos)
+        << copyright;
+    const std::string licence = testsupport::read_file(ZORVA_SOURCE_DIR "/LICENSE");
+    EXPECT_TRUE(licence.starts_with("MIT License\n\nCopyright (c) 2026 The ZORVA developers\n"));
+    std::string text;
+    for (const std::string& line : lines_of(licence.substr(licence.find("Permission"))))
+        text += line.empty() ? " .\n" : " " + line + "\n";
+    EXPECT_NE(copyright.find("\nLicense: Expat\n" + text), std::string::npos) << copyright;
+}
+
+// lintian, Debian's package checker, finds no error and no warning (the overrides it honours
+// are in packaging/lintian-overrides, each with its reason).
+TEST_F(Package, LintianFindsNoErrorAndNoWarning) {
+    if (!installtest::have("lintian")) GTEST_SKIP() << "lintian is not installed";
+    const auto checked = run("lintian --info --fail-on error,warning " + sh_quote(deb_));
+    EXPECT_EQ(checked.status, 0) << checked.output;
+    for (const std::string& line : lines_of(checked.output)) {
+        EXPECT_FALSE(line.starts_with("E: ") || line.starts_with("W: ")) << checked.output;
+    }
+}
+
 TEST_F(Package, NamesTheSuiteItsVersionAndADescription) {
     EXPECT_EQ(field("Package"), "zorva");
-    EXPECT_EQ(field("Version"), ZORVA_VERSION);
+    EXPECT_EQ(field("Version"), ZORVA_PACKAGE_VERSION);
+    EXPECT_EQ(field("Maintainer"), "The ZORVA developers <zorva@example.org>");
     const std::string description = field("Description");
     EXPECT_TRUE(description.starts_with("point-of-sale suite for 80x25 text terminals\n"))
         << description;
@@ -145,8 +225,8 @@ TEST_F(Package, DependsOnThePackagesOfTheLibrariesTheProgramsLoad) {
         item.erase(0, item.find_first_not_of(' '));
         depended.insert(item.substr(0, item.find_first_of(" (")));
     }
-    for (const char* program : kPrograms) {
-        const Libraries libs = libraries_of(ZORVA_BINARY_DIR "/bin/" + std::string(program));
+    for (const std::string& program : installtest::program_names()) {
+        const Libraries libs = libraries_of(ZORVA_BINARY_DIR "/bin/" + program);
         EXPECT_EQ(libs.problems, "") << program;
         EXPECT_FALSE(libs.packages.empty()) << program;
         for (const std::string& package : libs.packages) {

@@ -36,10 +36,12 @@ std::vector<Change> changes() {
     return {
         {"ParameterSave", "POSPAR.DAT", reliability::kParameterSave,
          "SAVE ERROR ON POSPAR-FILE - STATUS = 37", "SAVE ERROR ON POSPAR-FILE - STATUS = 37"},
+        // A master file that is there but does not open (refused to the user, a folder or FIFO
+        // in its place) is named with the reason before any lookup.
         {"VendorRewrite", "VEND.DAT", "V\r\t00000003\r\t\tNEW NAME\r",
-         "READ ERROR ON VENDOR-FILE - STATUS = 47", "READ ERROR ON VENDOR-FILE - STATUS = 47"},
+         "VEND.DAT: no permission (status 37).", "VEND.DAT CANNOT BE OPENED"},
         {"InventoryRewrite", "INVEN.DAT", "I\r\t0001\t0002\t00000003\r\t\t\t\t\tNEW DESC\r",
-         "READ ERROR ON INVEN-FILE - STATUS = 47", "READ ERROR ON INVEN-FILE - STATUS = 47"},
+         "INVEN.DAT: no permission (status 37).", "INVEN.DAT CANNOT BE OPENED"},
         // A staff or analysis file that does not open is searched in vain; a directory is no
         // file at all.
         {"StaffRewrite", "STAFF.DAT", "S\r\t003\r\tNEWFIRST\r", "Personal ID 003 not found.",
@@ -127,12 +129,16 @@ TEST_P(BadFile, FileReplacedByAFifoIsRefusedWithoutWaiting) {
 INSTANTIATE_TEST_SUITE_P(EveryChange, BadFile, testing::ValuesIn(changes()),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Directories and FIFOs in place of the key files and the control file (the control file is
-// read at start-up, before the first screen): the lookup finds nothing and says so; the
-// program goes on to the menu, without waiting on a FIFO (in a child with a bound on time).
-TEST(BadKeyFile, KeyOrControlFileReplacedByADirectoryOrAFifoIsNotOnFile) {
+// Directories and FIFOs in place of the key file and the control file, without waiting on a
+// FIFO (in a child with a bound on time): the key file is named as a file that does not open;
+// the control file is read at start-up, before the first screen, and without it no key is in
+// use, so the lookup finds nothing and says so. The program goes on to the menu.
+TEST(BadKeyFile, KeyOrControlFileReplacedByADirectoryOrAFifo) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"VENKEY.DAT", "VENKEY.DAT CANNOT BE OPENED"},
+        {"VCTRL.DAT", "3  Vendor Code not on file."}};
     for (const bool fifo : {false, true}) {
-        for (const char* name : {"VENKEY.DAT", "VCTRL.DAT"}) {
+        for (const auto& [name, message] : cases) {
             testsupport::TempDir dir(true);
             reliability::write_store(dir.path().string());
             std::filesystem::remove(dir / name);
@@ -141,9 +147,8 @@ TEST(BadKeyFile, KeyOrControlFileReplacedByADirectoryOrAFifoIsNotOnFile) {
             } else {
                 std::filesystem::create_directory(dir / name);
             }
-            const auto result =
-                in_child([&] { return run_keys("V\r\t00000003\r", "3  Vendor Code not on file."); },
-                         ChildSetup{.time_limit_seconds = 20});
+            const auto result = in_child([&] { return run_keys("V\r\t00000003\r", message); },
+                                         ChildSetup{.time_limit_seconds = 20});
             ASSERT_EQ(result.signal, 0) << name << ": the program hung";
             EXPECT_TRUE(shown(result.report)) << name << "\n" << result.report;
             EXPECT_TRUE(fifo ? std::filesystem::is_fifo(dir / name)

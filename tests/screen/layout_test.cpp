@@ -145,8 +145,8 @@ TEST_F(ScreenTest, EnterWaitTakesOneCharacterAtTheCursorUntilEnter) {
     };
     scr.display(message, {});
     console.type("xy");
-    console.ext(pc::key::kF1);
-    console.type("\rnext");
+    console.ext(pc::key::kF1);  // the help window, closed by the key after it
+    console.type("q\rnext");
     scr.enter_wait();
     EXPECT_EQ(console.keys_left(), 4u);
     // The entry sat right after the text: what was typed last is shown there.
@@ -173,6 +173,90 @@ TEST_F(ScreenTest, TypedUtf8ArrivesAsCp437AndIsStoredSo) {
     scr.show(layout, values);
     EXPECT_EQ(values[0].text, "\x82\xCE ");
     EXPECT_EQ(console.screen_text(), Picture().at(1, 1, "é╬").text());
+}
+
+}  // namespace
+
+namespace {
+
+constexpr screen::Item kHelped[] = {
+    screen::lit(3, 1, "Name ["),
+    screen::alnum(3, 7, 5, 0),
+    screen::lit(3, 12, "]"),
+    screen::help("A SCREEN\nENTER takes it.\n"),
+};
+
+// F1 in the middle of an entry: the help window, closed by the next key, which does nothing
+// else; the value, the field, the cursor's place and the entry's state are as they were (the
+// next character types over the one at the cursor).
+TEST_F(ScreenTest, F1ShowsTheHelpWindowAndTheEntryGoesOnAsItWas) {
+    console.type("AB");
+    console.ext(pc::key::kLeft);
+    console.ext(pc::key::kF1);
+    console.type("q");  // closes the help window
+    console.type("Z\r");
+    screen::Value values[] = {{"     "}};
+    scr.display(kHelped, values);
+    const std::string before = console.screen_text();
+    scr.accept(kHelped, values);
+    EXPECT_EQ(values[0].text, "AZ   ");
+    EXPECT_EQ(console.screen_text(), Picture().at(3, 1, "Name [AZ   ]").text());
+    EXPECT_EQ(before, Picture().at(3, 1, "Name [     ]").text());
+}
+
+// The window itself: the screen's lines, then the keys of the fields, in a single-line frame
+// centred on the screen, black on light grey, the cursor hidden; after the key the screen, the
+// cursor's place and its shape are back. A message (no help of its own) tells what ENTER does.
+TEST(HelpWindow, PictureThenTheScreenAndCursorBack) {
+    // Keeps the screen as it is when the first key is read.
+    struct AtKey : pc::MemoryConsole {
+        using pc::MemoryConsole::MemoryConsole;
+        int read_key() override {
+            if (shot.empty()) {
+                shot = screen_text();
+                attrs = row_attrs(8);
+                shape = display().cursor_shape();
+            }
+            return MemoryConsole::read_key();
+        }
+        std::string shot;
+        std::string attrs;
+        pc::CursorShape shape = pc::CursorShape::Underline;
+    };
+    pc::TextDisplay display;
+    AtKey console(display);
+    screen::Screen scr(console);
+    screen::Value values[] = {{"ABCDE"}};
+    scr.display(kHelped, values);
+    display.set_cursor(2, 8);
+    display.set_cursor_shape(pc::CursorShape::Underline);
+    const std::string before = console.screen_text();
+    console.type("x");
+    scr.show_help();
+    Picture expected = Picture().at(3, 1, "Name [ABCDE]");
+    const char* const window[] = {
+        "┌────────────────────────────────────────────────────────────┐",
+        "│ A SCREEN                                                   │",
+        "│ ENTER takes it.                                            │",
+        "│                                                            │",
+        "│ Tab or Down: next field.  Shift-Tab or Up: previous field. │",
+        "│ The first character typed in a field replaces all of it;   │",
+        "│ after Left, Right, Home, End, Backspace or Del it types    │",
+        "│ over the character at the cursor.                          │",
+        "│ Backspace deletes before the cursor, Del under it.         │",
+        "│ ENTER ends the whole screen, from any field.               │",
+        "│ F1 shows this help; any key closes it.                     │",
+        "└────────────────────────────────────────────────────────────┘",
+    };
+    int row = 7;
+    for (const char* line : window) expected.at(row++, 10, line, 0x70);
+    EXPECT_EQ(console.shot, expected.text());
+    EXPECT_EQ(console.attrs, expected.attrs().substr(8 * 161, 160));
+    EXPECT_EQ(console.shape, pc::CursorShape::Hidden);
+    EXPECT_EQ(console.screen_text(), before);
+    EXPECT_EQ(display.cursor_row(), 2);
+    EXPECT_EQ(display.cursor_col(), 8);
+    EXPECT_EQ(display.cursor_shape(), pc::CursorShape::Underline);
 }
 
 }  // namespace

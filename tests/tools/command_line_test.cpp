@@ -129,6 +129,8 @@ TEST(CommandLine, FailuresNameTheFileWhatWasBeingDoneAndTheCause) {
     testsupport::TempDir dir;
     ASSERT_EQ(stdata_in(dir, "make-sample store").status, 0);
     std::filesystem::create_directory(dir / "folder.csv");
+    std::filesystem::create_directory(dir / "loop");
+    std::filesystem::create_symlink("VEND.DAT", dir / "loop/VEND.DAT");  // a link to itself
     const struct {
         const char* args;
         int status;
@@ -142,6 +144,10 @@ TEST(CommandLine, FailuresNameTheFileWhatWasBeingDoneAndTheCause) {
         {"import store/VEND.DAT=folder.csv", 1,
          "folder.csv: cannot open: is a folder; nothing written\n"},
         {"import store/VEND.DAT=store", 1, "store: cannot open: is a folder; nothing written\n"},
+        {"export loop/VEND.DAT", 1,
+         "loop/VEND.DAT: cannot open: too many symbolic links (status 30)\n"},
+        {"import loop/VEND.DAT=missing.csv", 1,
+         "loop/VEND.DAT: cannot write: too many symbolic links (status 30); nothing written\n"},
     };
     for (const auto& c : cases) {
         const ProgramRun r = stdata_in(dir, c.args);

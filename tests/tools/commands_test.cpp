@@ -60,6 +60,9 @@ TEST(Commands, EachCommandHasItsOwnHelp) {
         {"help make-sample", "make-sample"},
         {"make-sample --help", "make-sample"},
         {"help help", "help"},
+        {"new --help", "new"},
+        {"help new", "new"},
+        {"import --keys --separator ';' --help", "import"},
     };
     for (const auto& c : cases) {
         const ProgramRun r = stdata_in(dir, c.args);

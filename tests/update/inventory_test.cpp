@@ -213,7 +213,7 @@ TEST_F(InventoryTest, ScreensInTheirAttributesWithTheCursorWhereTheKeyIsTaken) {
          {{4, 9, 1}, {14, 67, 1}, {14, 72, 1}},
          4,
          5},
-        {"not on file box", "I\r\t1\t0002\t00000003\r", {{16, 31, 5}}, 18, 64},
+        {"not on file box", "I\r\t1000\t0002\t00000003\r", {{16, 31, 5}}, 18, 64},
         {"amount box", "I\r\t0001\t0002\t00000003\r" + tabs(6) + "123456\r", {{15, 22, 5}}, 17, 66},
     };
     for (const Case& c : cases) {
@@ -227,11 +227,11 @@ TEST_F(InventoryTest, ScreensInTheirAttributesWithTheCursorWhereTheKeyIsTaken) {
 
 TEST_F(InventoryTest, ChangedFieldsAreRewrittenAndEveryOtherByteStays) {
     request("0001000200000003");
-    // Vendor code 4712 (and four blanks), on hand 5, sold this year 8, unit 3.
+    // Vendor code 4712 (and four blanks: right-aligned), on hand 5, sold this year 8, unit 3.
     console.type(tabs(4) + "4712" + tabs(5) + "5" + tabs(3) + "8\t3\r");
     run();
     Item want = widget();
-    want.vendor = "47120000";
+    want.vendor = "00004712";
     want.on_hand = "0005";
     want.reorder = "1";  // 0005 is not above the minimum 0010
     want.sold_this_year = "0008";
@@ -359,17 +359,17 @@ TEST_F(InventoryTest, ItemNumberChangedOnTheUpdateScreenDoesNotMoveTheRecord) {
 }
 
 TEST_F(InventoryTest, NotOnFileShowsTheNumberWithZerosAndDashes) {
-    request("1", "0002", "00000003", console);
+    request("1000", "0002", "00000003", console);
     run();
     EXPECT_EQ(picture(), expected(kNotOnFileBox));
     EXPECT_EQ(console.row_attrs(15), attrs({{31, 5}}));
 
-    // ENTER: the request box keeps what was typed.
+    // ENTER: the request box keeps what was typed, the short numbers right-aligned.
     testsupport::UpdateRun<> session;
-    request("1", "2", "3", session.console);
+    request("1000", "2", "3", session.console);
     session.console.type("\r");
     session.run();
-    EXPECT_EQ(session.cells_at(17, 17, 48), "║        │[1   ] │ [2   ] │ [3       ]│        ║");
+    EXPECT_EQ(session.cells_at(17, 17, 48), "║        │[1000] │ [   2] │ [       3]│        ║");
     EXPECT_EQ(inven(), original);
 }
 

@@ -3,7 +3,8 @@
 // least): the first UPDATE MENU, one character typed into its selection field, the change from
 // the menu to the not-present screen and to the end screen (in an empty store), and in the
 // sample store the changes from the menu to the parameter screen, from the vendor and the
-// inventory request boxes to their update screens, and from each update screen back to its box.
+// inventory request boxes to their update screens, from each update screen back to its box,
+// from the vendor request box to the name search's pick list and to F1's help window and back.
 // Each step twice: for a terminal that erases in the background colour (xterm, tmux: runs of
 // blanks erased, lines and the screen cleared first where that is shorter) and for one that
 // does not (every blank sent as a space).
@@ -113,5 +114,12 @@ int main() {
          run(item_box + "\r", true));
     step("inventory update screen -> item request box", run(item_box + "\r", true),
          run(item_box + "\r\r", true));
+    // The name search's pick list over the request box, and F1's help window over it.
+    const std::string by_name = "V\r\tNORTH";
+    step("vendor request box -> pick list (NORTH)", run(by_name, true), run(by_name + "\r", true));
+    step("vendor request box -> help window (F1)", run("V\r", true),
+         run("V\r" + std::string("\0\x3B", 2), true));
+    step("help window -> vendor request box (a key)", run("V\r" + std::string("\0\x3B", 2), true),
+         run("V\r" + std::string("\0\x3Bx", 3), true));
     return 0;
 }

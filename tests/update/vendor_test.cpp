@@ -156,7 +156,7 @@ TEST_F(VendorTest, ScreensInTheirAttributesWithTheCursorWhereTheKeyIsTaken) {
     } cases[] = {
         {"request box", "V\r", {{11, 27, 1}}, 11, 23},
         {"update screen", "V\r\t00004711\r", {{4, 7, 1}, {20, 48, 5}}, 4, 3},
-        {"not on file box", "V\r\t123\r", {{16, 31, 5}}, 18, 64},
+        {"not on file box", "V\r\t12300000\r", {{16, 31, 5}}, 18, 64},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -192,16 +192,19 @@ TEST_F(VendorTest, EnterWithoutChangesRewritesTheSameRecord) {
     EXPECT_EQ(picture(), expected(kRequestBox));
 }
 
-TEST_F(VendorTest, VendorNumberIsReadPositionByPosition) {
+TEST_F(VendorTest, VendorNumberIsRightAlignedOrReadPositionByPosition) {
     struct Case {
         std::string typed;
         bool found;
         std::string shown;  // the code in the not on file box
     } cases[] = {
-        {"00000123", true, ""},          {"     123", true, ""},
-        {"123", false, "12300000"},  // 123 and five blanks
-        {"", false, "       0"},     // the field left empty
-        {"1A3", false, "10300000"},  // a character other than a digit counts as 0
+        {"00000123", true, ""},
+        {"     123", true, ""},
+        {"123", true, ""},            // 123 and five blanks: right-aligned
+        {"  123", true, ""},          // blanks on both sides
+        {"", false, "       0"},      // the field left empty
+        {"12 3", false, "12030000"},  // a blank between digits: read as it stands
+        {"12300000", false, "12300000"},
         {"00004712", false, "    4712"},
     };
     for (const Case& c : cases) {
@@ -220,14 +223,15 @@ TEST_F(VendorTest, VendorNumberIsReadPositionByPosition) {
 }
 
 TEST_F(VendorTest, NotOnFileBoxPictureThenTheNumberTypedComesBack) {
-    request("123");
+    request("12300000");
     run();
     EXPECT_EQ(picture(), expected(kNotOnFileBox));
     EXPECT_EQ(console.row_attrs(15), attrs({{31, 5}}));
 
-    testsupport::UpdateRun<> session("V\r\t123\r\r");  // ENTER leaves the box
+    testsupport::UpdateRun<> session("V\r\t124\r\r");  // ENTER leaves the box
     session.run();
-    EXPECT_EQ(session.cells_at(13, 17, 48), "║          Vendor Number [123     ]            ║");
+    // The number typed comes back right-aligned.
+    EXPECT_EQ(session.cells_at(13, 17, 48), "║          Vendor Number [     124]            ║");
     EXPECT_EQ(vend(), original);
 }
 

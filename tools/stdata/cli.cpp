@@ -2,12 +2,13 @@
 // commands that read and write store files from it.
 #include <sys/stat.h>
 
-#include <ctime>
 #include <ostream>
 
 #include "tools/stdata/backup.h"
 #include "tools/stdata/commands.h"
+#include "tools/stdata/keys.h"
 #include "tools/stdata/messages.h"
+#include "tools/stdata/new_store.h"
 #include "tools/stdata/stdata.h"
 
 namespace stdata {
@@ -95,6 +96,40 @@ int export_command(const Invocation& call) {
                        encoding);
 }
 
+// The character that --separator names: one character, or "tab"; 0 when it cannot separate
+// values (a quote, CR, LF, more than one character).
+char separator_of(std::string_view given) {
+    if (given == "tab" || given == "\\t") return '\t';
+    if (given.size() != 1 || given == "\"" || given == "\r" || given == "\n") return 0;
+    return given[0];
+}
+
+// With --keys, the key file and control record of each master file among `files`, put right
+// after it; "" or the usage error in words.
+std::string with_key_files(std::vector<ImportFile>& files) {
+    std::vector<ImportFile> with_keys;
+    for (const ImportFile& f : files) {
+        with_keys.push_back(f);
+        const KeyedFiles* keyed = keyed_files_of(*spec_of_path(f.path));
+        if (keyed == nullptr) continue;
+        const std::string folder = f.path.substr(0, f.path.size() - keyed->master.file_name.size());
+        for (const files::FileSpec* made : {&keyed->key, &keyed->control}) {
+            for (const ImportFile& given : files) {
+                if (spec_of_path(given.path) == made) {
+                    return "--keys writes " + std::string(made->file_name) + " from " +
+                           std::string(keyed->master.file_name) + "; leave it out";
+                }
+            }
+            with_keys.push_back({folder + std::string(made->file_name), "", true});
+        }
+    }
+    if (with_keys.size() == files.size()) {
+        return "--keys writes the key files of VEND.DAT or INVEN.DAT; give one of them";
+    }
+    files = std::move(with_keys);
+    return "";
+}
+
 int import_command(const Invocation& call) {
     ImportOptions options;
     options.live_progress = call.terminals.err;
@@ -102,6 +137,13 @@ int import_command(const Invocation& call) {
     options.allow_empty = call.has("--allow-empty");
     options.wait = call.has("--wait");
     if (call.has("--bytes")) options.encoding = Encoding::Bytes;
+    if (call.has("--separator")) {
+        options.separator = separator_of(call.value("--separator"));
+        if (options.separator == 0) {
+            return call.usage("--separator takes one character (such as ';', or tab), not \"" +
+                              std::string(call.value("--separator")) + "\"");
+        }
+    }
     std::vector<ImportFile> files;
     bool from_input = false;
     for (std::string_view a : call.operands) {
@@ -126,6 +168,11 @@ int import_command(const Invocation& call) {
         files.push_back(std::move(file));
     }
     if (files.empty()) return call.usage("which files?");
+    if (call.has("--keys")) {
+        if (const std::string problem = with_key_files(files); !problem.empty()) {
+            return call.usage(problem);
+        }
+    }
     if (options.encoding == Encoding::Bytes && from_input && call.terminals.in) {
         return call.usage(
             "--bytes reads raw code page 437 bytes, which a terminal does not type; give a file "
@@ -145,10 +192,7 @@ int check_command(const Invocation& call) {
 
 int make_sample_command(const Invocation& call) {
     if (call.operands.size() != 1) return call.usage("one directory is needed");
-    const std::time_t now = std::time(nullptr);
-    std::tm today{};
-    ::localtime_r(&now, &today);
-    return make_sample(std::string(call.operands[0]), today, call.err);
+    return make_sample(std::string(call.operands[0]), local_today(), call.err);
 }
 
 int help_command(const Invocation& call) {

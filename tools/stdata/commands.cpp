@@ -34,11 +34,16 @@ constexpr Command kCommands[] = {
      "field, or its record, and nothing is written while there is one. The files are\n"
      "replaced as one set, and the files they replace are kept (undo puts them back).\n"
      "Numbers may be given without their leading zeros; text is filled with spaces; columns\n"
-     "of carried-through text fields may be left out (spaces).\n",
+     "of carried-through text fields may be left out (spaces). With --keys, VEND.DAT=v.csv\n"
+     "also writes VENKEY.DAT and VCTRL.DAT from the new VEND.DAT (keys sorted by code, a code\n"
+     "given twice refused), and INVEN.DAT=i.csv INVKEY.DAT and ICTRL.DAT: adding or removing\n"
+     "a vendor or an item is an edit of its CSV and one import.\n",
      {{{"--force", "", "write despite the store check's errors, and list them"},
        {"--allow-empty", "", "let a CSV without records empty a file that holds some"},
        {"--wait", "", "wait for a file that another program (an update program) holds"},
-       {"--bytes", "", "read raw code page 437 bytes instead of UTF-8 (not from a terminal)"}}},
+       {"--bytes", "", "read raw code page 437 bytes instead of UTF-8 (not from a terminal)"},
+       {"--keys", "", "write VEND.DAT's (INVEN.DAT's) key file and control record from it too"},
+       {"--separator", "CHAR", "CHAR between values instead of ',' (';', or tab for a tab)"}}},
      import_command},
     {"check",
      "[DIR]",
@@ -52,6 +57,16 @@ constexpr Command kCommands[] = {
      "records get a progress line on standard error. Nothing is written.\n",
      {},
      check_command},
+    {"new",
+     "DIR",
+     "makes an empty store of your own in DIR, checks it and says what next",
+     "Makes an empty store in DIR (made when missing): VEND.DAT and INVEN.DAT without\n"
+     "records, their key files without entries and control records that say so, the seven\n"
+     "parameter records with the update program's defaults, staff 001 without a name and\n"
+     "the analysis record of this year. Then checks it and says how to add vendors, items\n"
+     "and staff. A DIR that holds any store file is left alone.\n",
+     {},
+     new_store_command},
     {"make-sample",
      "DIR",
      "makes the sample store in DIR",
@@ -259,6 +274,7 @@ std::string command_help(const Command& command) {
 }
 
 std::string synopsis_roff() {
+    // One .SY block a command: its name in bold, the rest hanging under its operands.
     std::string roff;
     for (const Command& c : kCommands) {
         std::string line = roff_words(c.operands);
@@ -268,11 +284,11 @@ std::string synopsis_roff() {
             if (!o.value.empty()) line += " " + roff_words(o.value);
             line += "]";
         }
-        roff += ".B stdata " + roff_words(c.name).substr(3);
-        roff.resize(roff.size() - 3);  // the name in the .B line's own bold
-        roff += "\n" + (line.empty() ? "" : line + "\n") + ".br\n";
+        std::string name;
+        for (char ch : c.name) name += ch == '-' ? std::string("\\-") : std::string(1, ch);
+        roff += ".SY \"stdata " + name + "\"\n" + (line.empty() ? "" : line + "\n") + ".YS\n";
     }
-    return roff + ".B stdata\n.BR \\-\\-help \" | \" \\-\\-version\n";
+    return roff + ".SY stdata\n\\fB\\-\\-help\\fR | \\fB\\-\\-version\\fR\n.YS\n";
 }
 
 }  // namespace stdata

@@ -24,7 +24,6 @@ constexpr std::array<bool, 256> stops_at(std::string_view bytes) {
     for (char c : bytes) t[static_cast<unsigned char>(c)] = true;
     return t;
 }
-constexpr std::array<bool, 256> kUnquotedStops = stops_at(",\"\r\n");
 constexpr std::array<bool, 256> kQuotedStops = stops_at("\"\n");
 
 }  // namespace
@@ -64,8 +63,15 @@ std::string csv_error_text(const CsvError& error, std::size_t limit) {
            " bytes, more than any record of the file can need; it is skipped";
 }
 
-CsvReader::CsvReader(ByteSource& in, std::size_t limit, bool skip_byte_order_mark, CsvScan scan)
-    : in_(in), limit_(limit), skip_bom_(skip_byte_order_mark), scan_(scan), buffer_(kReadSize) {}
+CsvReader::CsvReader(ByteSource& in, std::size_t limit, bool skip_byte_order_mark, CsvScan scan,
+                     char separator)
+    : in_(in),
+      limit_(limit),
+      skip_bom_(skip_byte_order_mark),
+      scan_(scan),
+      separator_(separator),
+      unquoted_stops_(stops_at(std::string{separator, '"', '\r', '\n'})),
+      buffer_(kReadSize) {}
 
 bool CsvReader::fill() {
     if (ended_) return false;
@@ -117,11 +123,11 @@ bool CsvReader::plain_line(CsvRow& row) {
     // scan; a record over the limit is left to that scan, which reports it.
     if (length + 1 > limit_) return false;
     row.base_ = std::string_view(begin, length);
-    // The commas, eight bytes at a time, then the bytes after the last whole word.
+    // The separators, eight bytes at a time, then the bytes after the last whole word.
     std::size_t value = 0;
     std::size_t i = 0;
     for (; i + 8 <= length; i += 8) {
-        for (std::uint64_t commas = bytes_equal(word_at(begin + i), ','); commas != 0;
+        for (std::uint64_t commas = bytes_equal(word_at(begin + i), separator_); commas != 0;
              commas &= commas - 1) {
             const std::size_t comma = i + static_cast<std::size_t>(std::countr_zero(commas)) / 8;
             row.values_.emplace_back(value, comma);
@@ -129,7 +135,7 @@ bool CsvReader::plain_line(CsvRow& row) {
         }
     }
     for (; i < length; ++i) {
-        if (begin[i] != ',') continue;
+        if (begin[i] != separator_) continue;
         row.values_.emplace_back(value, i);
         value = i + 1;
     }
@@ -183,7 +189,8 @@ bool CsvReader::next(CsvRow& row) {
         // Eight bytes at a time while none of them is a byte that can stop the run.
         while (words && to - p >= 8) {
             const std::uint64_t w = word_at(p);
-            if (has_byte(w, '"') || has_byte(w, '\n') || has_byte(w, ',') || has_byte(w, '\r')) {
+            if (has_byte(w, '"') || has_byte(w, '\n') || has_byte(w, separator_) ||
+                has_byte(w, '\r')) {
                 break;
             }
             p += 8;
@@ -216,7 +223,7 @@ bool CsvReader::next(CsvRow& row) {
         return true;
     };
     for (;;) {
-        if (state == State::Unquoted) run(kUnquotedStops);
+        if (state == State::Unquoted) run(unquoted_stops_);
         if (state == State::Quoted) run(kQuotedStops);
         const int c = get();
         if (c < 0) {
@@ -231,8 +238,8 @@ bool CsvReader::next(CsvRow& row) {
             fail(CsvError::Kind::TooLong);
             too_long = true;
         }
-        // Outside quotes a comma ends the value and a line end the record.
-        if (state != State::Quoted && c == ',') {
+        // Outside quotes a separator ends the value and a line end the record.
+        if (state != State::Quoted && c == separator_) {
             end_value();
             state = State::Start;
             continue;

@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+#include <array>
 #include <cstddef>
 #include <istream>
 #include <optional>
@@ -97,11 +98,12 @@ enum class CsvScan { Words, Bytes };
 
 // Reads records one at a time from a source. A record ends at LF (a CR before it belongs to the
 // line end) outside quotes; completely empty lines are skipped. Of a record longer than `limit`
-// bytes only the first `limit` are kept, and its error says so.
+// bytes only the first `limit` are kept, and its error says so. Values are separated by
+// `separator` (a comma, or the ';' of spreadsheets in many countries); never a quote, CR or LF.
 class CsvReader {
   public:
     CsvReader(ByteSource& in, std::size_t limit, bool skip_byte_order_mark,
-              CsvScan scan = CsvScan::Words);
+              CsvScan scan = CsvScan::Words, char separator = ',');
     // The next record; false at the end of the input or when it cannot be read (failed()).
     bool next(CsvRow& row);
     // True when reading the input failed (as opposed to its end); `error_number` is its errno.
@@ -119,6 +121,8 @@ class CsvReader {
     std::size_t limit_;
     bool skip_bom_;
     CsvScan scan_;
+    char separator_;
+    std::array<bool, 256> unquoted_stops_;  // the bytes that end an unquoted run
     bool started_ = false;
     bool ended_ = false;
     bool failed_ = false;

@@ -9,10 +9,12 @@
 #include <cerrno>
 #include <istream>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <sstream>
 
 #include "tools/stdata/check.h"
+#include "tools/stdata/keys.h"
 #include "tools/stdata/messages.h"
 #include "tools/stdata/new_file.h"
 #include "tools/stdata/parse.h"
@@ -98,8 +100,28 @@ bool take_files(std::vector<std::unique_ptr<NewStoreFile>>& files, bool wait, st
 // The command line of an import as its kept set names it.
 std::string import_command_line(const std::vector<ImportFile>& import) {
     std::string line = "stdata import";
-    for (const ImportFile& f : import) line += " " + f.path + (f.csv.empty() ? "" : "=" + f.csv);
-    return line;
+    bool keys = false;
+    for (const ImportFile& f : import) {
+        keys = keys || f.from_master;
+        if (!f.from_master) line += " " + f.path + (f.csv.empty() ? "" : "=" + f.csv);
+    }
+    return keys ? line + " --keys" : line;
+}
+
+// The key file and control record after each master file of the import that asks for them
+// (--keys), made from its new file; false (reported) when they cannot be made.
+bool write_key_files(const std::vector<ImportFile>& import,
+                     std::vector<std::unique_ptr<NewStoreFile>>& new_files,
+                     std::vector<std::size_t>& records, std::ostream& err) {
+    for (std::size_t i = 0; i + 2 < import.size(); ++i) {
+        if (import[i].from_master || !import[i + 1].from_master) continue;
+        const std::optional<std::size_t> keys =
+            write_keys(*new_files[i], *new_files[i + 1], *new_files[i + 2], err);
+        if (!keys) return false;
+        records[i + 1] = *keys;
+        records[i + 2] = 1;
+    }
+    return true;
 }
 
 }  // namespace
@@ -135,15 +157,17 @@ int import_files(const std::vector<ImportFile>& import, const ImportOptions& opt
     std::size_t errors = 0;
     std::vector<std::size_t> records(import.size(), 0);
     for (std::size_t i = 0; i < import.size(); ++i) {
+        if (import[i].from_master) continue;  // made below from its master file
         NewStoreFile& file = *new_files[i];
         CsvInput csv(import[i], in);
         if (const std::string problem = csv.open(); !problem.empty()) {
             err << problem << '\n';
             return kExitFailure;
         }
-        const ParseResult r =
-            parse_csv(file.file_spec(), csv.source(), options.encoding, file,
-                      [&](const std::string& e) { err << file.path() << ": " << e << '\n'; });
+        const ParseResult r = parse_csv(
+            file.file_spec(), csv.source(), options.encoding, file,
+            [&](const std::string& e) { err << file.path() << ": " << e << '\n'; },
+            options.separator);
         if (r.read_failed) {
             err << csv.name() << ": cannot read: " << system_words(r.read_errno)
                 << "; nothing written\n";
@@ -164,10 +188,12 @@ int import_files(const std::vector<ImportFile>& import, const ImportOptions& opt
         if (import.size() > 1) err << "stdata import: nothing written\n";
         return kExitFailure;
     }
+    if (!write_key_files(import, new_files, records, err)) return kExitFailure;
 
     // A file that holds records is emptied only when that is asked for.
     for (std::size_t i = 0; i < import.size(); ++i) {
-        if (records[i] == 0 && !options.allow_empty && new_files[i]->old_holds_records()) {
+        if (records[i] == 0 && !options.allow_empty && !import[i].from_master &&
+            new_files[i]->old_holds_records()) {
             err << new_files[i]->path() << ": the CSV holds no records and the file holds some; "
                 << "nothing written (--allow-empty empties it)\n";
             return kExitFailure;

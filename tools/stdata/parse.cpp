@@ -32,15 +32,17 @@ std::string where(std::size_t line, std::string_view field = {}) {
 class Parser {
   public:
     Parser(const files::FileSpec& file_spec, Encoding encoding, RecordSink& sink,
-           const std::function<void(const std::string&)>& error)
+           const std::function<void(const std::string&)>& error, char separator)
         : spec_(file_spec),
           encoding_(encoding),
+          separator_(separator),
           sink_(sink),
           error_(error),
           relative_(file_spec.organization == files::Organization::Relative) {}
 
     ParseResult run(ByteSource& in) {
-        CsvReader reader(in, csv_record_limit(spec_), encoding_ == Encoding::Utf8);
+        CsvReader reader(in, csv_record_limit(spec_), encoding_ == Encoding::Utf8, CsvScan::Words,
+                         separator_);
         CsvRow row;
         if (!reader.next(row)) {
             if (reader.failed()) return failed(reader);
@@ -81,9 +83,29 @@ class Parser {
         return true;
     }
 
+    // A header that is one value holding ';' or a tab: the words saying that the CSV uses
+    // that separator, and how to read it; else "".
+    std::string other_separator(const CsvRow& row) const {
+        if (row.size() != 1) return "";
+        for (const char other : {';', '\t', ','}) {
+            if (other == separator_ || row[0].find(other) == std::string_view::npos) continue;
+            const std::string shown = other == '\t' ? "a tab" : "'" + std::string(1, other) + "'";
+            const std::string typed = other == '\t' ? "tab" : "'" + std::string(1, other) + "'";
+            return "this CSV uses " + shown + " between values; stdata reads " +
+                   (separator_ == '\t' ? std::string("a tab")
+                                       : "'" + std::string(1, separator_) + "'") +
+                   " (--separator " + typed + " reads it)";
+        }
+        return "";
+    }
+
     // The header line's columns, checked against the file's form; false when they are not good.
     bool header(const CsvRow& row, std::size_t limit) {
         if (malformed(row, limit)) return false;
+        if (const std::string other = other_separator(row); !other.empty()) {
+            report(where(row.line) + other);
+            return false;
+        }
         const std::vector<std::string_view> known = columns_of(spec_);
         const std::size_t errors_before = result_.errors;
         for (std::size_t i = 0; i < row.size(); ++i) {
@@ -199,6 +221,7 @@ class Parser {
 
     const files::FileSpec& spec_;
     Encoding encoding_;
+    char separator_;  // between values
     RecordSink& sink_;
     const std::function<void(const std::string&)>& error_;
     bool relative_;
@@ -233,8 +256,9 @@ std::size_t csv_record_limit(const files::FileSpec& file_spec) {
 }
 
 ParseResult parse_csv(const files::FileSpec& file_spec, ByteSource& in, Encoding encoding,
-                      RecordSink& sink, const std::function<void(const std::string&)>& error) {
-    Parser parser(file_spec, encoding, sink, error);
+                      RecordSink& sink, const std::function<void(const std::string&)>& error,
+                      char separator) {
+    Parser parser(file_spec, encoding, sink, error, separator);
     return parser.run(in);
 }
 

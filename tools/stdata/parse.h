@@ -39,7 +39,10 @@ struct ParseResult {
 // Reads the CSV form of the file from `in` and hands each good record to `sink`. Each problem
 // goes to `error` as "line 3, field VEND-ZIP: what is wrong". After the first problem the lines
 // are still checked, but no record is handed on.
+// Values are separated by `separator`; a header that is one value holding another of ',', ';'
+// and a tab is reported as a CSV of that separator.
 ParseResult parse_csv(const files::FileSpec& file_spec, ByteSource& in, Encoding encoding,
-                      RecordSink& sink, const std::function<void(const std::string&)>& error);
+                      RecordSink& sink, const std::function<void(const std::string&)>& error,
+                      char separator = ',');
 
 }  // namespace stdata

@@ -1,72 +1,23 @@
 // stdata make-sample: the sample store, written from the built-in sample data through the record
 // file handler, with key files sorted, control records right and analysis years from the date.
-#include <algorithm>
-#include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
 
-#include "tools/stdata/messages.h"
+#include "tools/stdata/new_store.h"
 #include "tools/stdata/sample_data.h"
 #include "tools/stdata/stdata.h"
 
 namespace stdata {
 
-namespace {
-
-// The key records of a master file (code first, `code_width` characters), sorted by code, and
-// the control record "000001" + one past the last key record.
-struct Keys {
-    std::vector<files::NumberedRecord> records;
-    files::NumberedRecord control;
-};
-Keys make_keys(const std::vector<files::NumberedRecord>& masters, std::size_t code_width) {
-    std::vector<std::pair<std::string, std::uint32_t>> codes;
-    for (const files::NumberedRecord& m : masters) {
-        codes.emplace_back(m.bytes.substr(0, code_width), m.number);
-    }
-    std::sort(codes.begin(), codes.end());
-    Keys keys;
-    for (std::size_t i = 0; i < codes.size(); ++i) {
-        keys.records.push_back({static_cast<std::uint32_t>(i + 1),
-                                codes[i].first + files::six_digits(codes[i].second)});
-    }
-    keys.control = {
-        1, files::six_digits(1) + files::six_digits(static_cast<std::uint32_t>(codes.size() + 1))};
-    return keys;
-}
-
-// The two digits of a year.
-std::string two_digits(int year) {
-    const int yy = ((year % 100) + 100) % 100;
-    return std::string(1, static_cast<char>('0' + yy / 10)) + static_cast<char>('0' + yy % 10);
-}
-
-}  // namespace
-
 int make_sample(const std::string& dir, const std::tm& today, std::ostream& err) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    const fs::file_status dir_status = fs::status(dir, ec);
-    if (fs::exists(dir_status) && !fs::is_directory(dir_status)) {
-        err << "stdata: " << dir << ": not a folder; nothing written\n";
-        return kExitFailure;
-    }
-    std::vector<std::string> present;
-    for (const files::FileSpec* file_spec : files::kStoreFiles) {
-        if (fs::exists(fs::symlink_status(fs::path(dir) / file_spec->file_name, ec))) {
-            present.emplace_back(file_spec->file_name);
-        }
-    }
-    if (!present.empty()) {
-        err << "stdata: " << dir << " already holds store files (";
-        for (std::size_t i = 0; i < present.size(); ++i) err << (i ? ", " : "") << present[i];
-        err << "); nothing written\n";
+    if (const std::string refusal = new_store_refusal(dir); !refusal.empty()) {
+        err << "stdata: " << refusal << "; nothing written\n";
         return kExitFailure;
     }
 
     // The records of every file, from the built-in CSV; the key files are made from the masters.
-    std::vector<std::pair<const files::FileSpec*, std::vector<files::NumberedRecord>>> store;
+    StoreContents store;
     store.reserve(files::kStoreFiles.size());  // the references below stay good
     for (const files::FileSpec* file_spec : {&files::VEND_DAT, &files::INVEN_DAT, &files::STAFF_DAT,
                                              &files::POSPAR_DAT, &files::ANALS_DAT}) {
@@ -100,31 +51,8 @@ int make_sample(const std::string& dir, const std::tm& today, std::ostream& err)
             p.bytes.replace(f.offset, 2, two_digits(this_year));
         }
     }
-    const Keys vendor_keys = make_keys(vendors, files::VKEY_CODE.width);
-    const Keys item_keys = make_keys(items, files::IKEY_ITEM_NUMBER.width);
-    store.emplace_back(&files::VENKEY_DAT, vendor_keys.records);
-    store.emplace_back(&files::VCTRL_DAT, std::vector{vendor_keys.control});
-    store.emplace_back(&files::INVKEY_DAT, item_keys.records);
-    store.emplace_back(&files::ICTRL_DAT, std::vector{item_keys.control});
-
-    fs::create_directories(dir, ec);
-    if (ec) {
-        err << "stdata: " << dir << ": cannot make the folder: " << system_words(ec.value())
-            << "; nothing written\n";
-        return kExitFailure;
-    }
-    std::vector<std::string> written;
-    for (const auto& [file_spec, records] : store) {
-        const std::string path = dir + "/" + std::string(file_spec->file_name);
-        const files::FileStatus st = files::replace_file(*file_spec, path, records);
-        if (!st.ok()) {
-            err << "stdata: " << path << ": cannot write: " << write_failure_text(st, 0)
-                << "; the sample store is not made\n";
-            for (const std::string& p : written) fs::remove(p, ec);
-            return kExitFailure;
-        }
-        written.push_back(path);
-    }
+    add_key_files(store);
+    if (!write_new_store(dir, store, "sample store", err)) return kExitFailure;
     err << "stdata: sample store made in " << dir << " (" << vendors.size() << " vendors, "
         << items.size() << " items, " << store[2].second.size() << " staff)\n";
     return kExitOk;

@@ -1,5 +1,5 @@
-// The store data tool: export, import and check the nine store files, and make the sample
-// store. Each command returns the program's exit status.
+// The store data tool: export, import and check the nine store files, and make a new empty store
+// or the sample store. Each command returns the program's exit status.
 #pragma once
 
 #include <ctime>
@@ -43,11 +43,15 @@ struct ImportOptions {
     bool allow_empty = false;    // a CSV without records may empty a file that holds records
     bool wait = false;           // wait for a file that another program has locked
     bool live_progress = false;  // the store check's progress line rewritten in place
+    char separator = ',';        // between the values of a CSV
 };
 // One file of an import and the CSV it is made from.
 struct ImportFile {
     std::string path;  // the store file
     std::string csv;   // the CSV file; empty for `in`
+    // A key file or control record made from the new master file given before it (--keys)
+    // instead of from a CSV.
+    bool from_master = false;
 };
 // Reads the CSV of each file, checks every value and the store as it would be with all the new
 // files in place, and replaces the files one after another; nothing is written unless every

@@ -225,6 +225,9 @@ FileStatus Replacement::begin(const std::string& path, LockWait wait) {
                     target_ = real;
                     std::free(real);
                 }
+            } else if (errno != ENOENT) {
+                // A loop of links (or a folder on the way that may not be read): its own cause.
+                return fail(open_failure(errno, OpenMode::Output), errno);
             }
             // A dangling link is replaced by the new file.
         } else if (!S_ISREG(st.st_mode)) {

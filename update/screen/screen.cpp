@@ -39,6 +39,27 @@ void fit(std::string& text, int width) {
     text.resize(static_cast<std::size_t>(std::max(width, 0)), ' ');
 }
 
+// The keys of the fields, below the help of a screen with fields.
+constexpr std::string_view kFieldKeysHelp =
+    "\n"
+    "Tab or Down: next field.  Shift-Tab or Up: previous field.\n"
+    "The first character typed in a field replaces all of it;\n"
+    "after Left, Right, Home, End, Backspace or Del it types\n"
+    "over the character at the cursor.\n"
+    "Backspace deletes before the cursor, Del under it.\n"
+    "ENTER ends the whole screen, from any field.\n"
+    "F1 shows this help; any key closes it.\n";
+
+// The lines of a help text (each ended by "\n") as CP437, one blank before each.
+void add_lines(std::vector<std::string>& lines, std::string_view text) {
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        lines.push_back(" " + to_cp437(text.substr(0, end)));
+        if (end == std::string_view::npos) break;
+        text.remove_prefix(end + 1);
+    }
+}
+
 }  // namespace
 
 // One field while the layout is entered: its item, its value and the editing state.
@@ -68,6 +89,8 @@ Screen::Screen(pc::Console& console) : console_(console) {}
 void Screen::clear() {
     console_.display().clear(kNormal);
     place_cursor(1, 1);
+    help_ = kDefaultHelp;
+    help_fields_ = false;
 }
 
 void Screen::put(int row, int col, std::string_view cp437, std::uint8_t attr) {
@@ -105,7 +128,13 @@ void Screen::bytes(int row, int col, std::string_view cp437, bool highlight) {
 
 void Screen::display(Layout layout, std::span<const Value> values) {
     clear();
+    bool has_fields = false;
     for (const Item& item : layout) {
+        if (item.is_help) {
+            help_ = item.text;
+            continue;
+        }
+        has_fields = has_fields || item.is_field;
         if (item.is_frame) {
             draw_frame(item);
             continue;
@@ -121,6 +150,75 @@ void Screen::display(Layout layout, std::span<const Value> values) {
         fit(shown, item.width);
         bytes(item.row, item.col, shown);
     }
+    // A screen with help of its own and fields also shows the keys of the fields; a message
+    // box shows its values in fields, but has no keys to tell.
+    help_fields_ = has_fields && help_ != kDefaultHelp;
+}
+
+void Screen::paint(int row, int col, std::string_view cp437, std::uint8_t attr) {
+    put(row, col, cp437, attr);
+}
+
+void Screen::box(int top, int left, int bottom, int right, bool double_line, std::uint8_t attr) {
+    const int inside = right - left - 1;
+    if (inside < 0 || bottom <= top) return;
+    const auto line = [&](std::string_view l, std::string_view fill, std::string_view r) {
+        return to_cp437(frame_line(l, fill, inside, r));
+    };
+    put(top, left, double_line ? line("╔", "═", "╗") : line("┌", "─", "┐"), attr);
+    const std::string middle = double_line ? line("║", " ", "║") : line("│", " ", "│");
+    for (int row = top + 1; row < bottom; ++row) put(row, left, middle, attr);
+    put(bottom, left, double_line ? line("╚", "═", "╝") : line("└", "─", "┘"), attr);
+}
+
+Screen::Saved Screen::save() const {
+    const pc::TextDisplay& display = console_.display();
+    Saved saved;
+    saved.cells.reserve(pc::kCells);
+    for (int row = 0; row < pc::kRows; ++row) {
+        for (int col = 0; col < pc::kCols; ++col) saved.cells.push_back(display.at(row, col));
+    }
+    saved.row = display.cursor_row();
+    saved.col = display.cursor_col();
+    saved.shape = display.cursor_shape();
+    return saved;
+}
+
+void Screen::restore(const Saved& saved) {
+    pc::TextDisplay& display = console_.display();
+    for (int i = 0; i < pc::kCells && static_cast<std::size_t>(i) < saved.cells.size(); ++i) {
+        const pc::Cell cell = saved.cells[static_cast<std::size_t>(i)];
+        display.put(i / pc::kCols, i % pc::kCols, pc::cell_char(cell), pc::cell_attr(cell));
+    }
+    display.set_cursor(saved.row, saved.col);
+    display.set_cursor_shape(saved.shape);
+}
+
+void Screen::show_help() {
+    std::vector<std::string> lines;
+    add_lines(lines, help_);
+    if (help_fields_) add_lines(lines, kFieldKeysHelp);
+    help_window(lines);
+}
+
+// Centred on the screen, as wide and high as the lines need (at most the whole screen).
+void Screen::help_window(std::span<const std::string> lines) {
+    std::size_t widest = 0;
+    for (const std::string& line : lines) widest = std::max(widest, line.size());
+    const int width = std::min(static_cast<int>(widest) + 3, pc::kCols);  // a blank after
+    const int height = std::min(static_cast<int>(lines.size()) + 2, pc::kRows);
+    const int top = 1 + (pc::kRows - height) / 2;
+    const int left = 1 + (pc::kCols - width) / 2;
+    const Saved saved = save();
+    console_.display().set_cursor_shape(pc::CursorShape::Hidden);
+    box(top, left, top + height - 1, left + width - 1, false, kHelpAttr);
+    for (int i = 0; i + 2 < height; ++i) {
+        std::string line = lines[static_cast<std::size_t>(i)];
+        line.resize(static_cast<std::size_t>(width - 2), ' ');
+        put(top + 1 + i, left + 1, line, kHelpAttr);
+    }
+    read_key_press();  // any key closes it, and does nothing else
+    restore(saved);
 }
 
 void Screen::draw_frame(const Item& item) {
@@ -215,7 +313,7 @@ void Screen::edit(Entry& entry, int code, bool extended) {
     entry.fresh = false;
 }
 
-void Screen::accept(Layout layout, std::span<Value> values) {
+void Screen::accept(Layout layout, std::span<Value> values, int start) {
     std::vector<Entry> fields;
     for (const Item& item : layout) {
         if (!item.is_field || item.field < 0 ||
@@ -233,6 +331,7 @@ void Screen::accept(Layout layout, std::span<Value> values) {
         for (;;) {
             const pc::KeyPress key = read_key_press();
             if (!key.extended && key.code == pc::key::kEnter) return;
+            if (key.extended && key.code == pc::key::kF1) show_help();
         }
     }
 
@@ -245,13 +344,21 @@ void Screen::accept(Layout layout, std::span<Value> values) {
         fields[static_cast<std::size_t>(n)].fresh = true;
         fields[static_cast<std::size_t>(n)].after = false;
     };
-    enter(0);
+    int first = 0;
+    for (int n = 0; n < count; ++n) {
+        if (fields[static_cast<std::size_t>(n)].item->field != start) continue;
+        first = n;
+        break;
+    }
+    enter(first);
     for (;;) {
         Entry& entry = fields[static_cast<std::size_t>(current)];
         draw_field(*entry.item, *entry.value, entry.pos);
         const auto [code, extended] = read_key_press();
         if (!extended && code == pc::key::kEnter) break;
-        if ((!extended && code == pc::key::kTab) || (extended && code == pc::key::kDown)) {
+        if (extended && code == pc::key::kF1) {
+            show_help();  // the entry stays as it was
+        } else if ((!extended && code == pc::key::kTab) || (extended && code == pc::key::kDown)) {
             enter((current + 1) % count);
         } else if (extended && (code == pc::key::kShiftTab || code == pc::key::kUp)) {
             enter((current + count - 1) % count);
@@ -268,9 +375,9 @@ void Screen::accept(Layout layout, std::span<Value> values) {
     }
 }
 
-void Screen::show(Layout layout, std::span<Value> values) {
+void Screen::show(Layout layout, std::span<Value> values, int start) {
     display(layout, values);
-    accept(layout, values);
+    accept(layout, values, start);
 }
 
 void Screen::enter_wait() {

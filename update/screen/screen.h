@@ -40,6 +40,8 @@ struct Item {
     bool is_frame = false;
     int bottom = 0;
     int right = 0;
+    // The screen's help (`text`, lines ended by "\n"), shown by F1 over it; never drawn.
+    bool is_help = false;
 };
 
 constexpr Item lit(int row, int col, std::string_view text) {
@@ -61,6 +63,22 @@ constexpr Item edited(int row, int col, int width, int field) {
 constexpr Item frame(int top, int left, int bottom, int right) {
     return Item{top, left, {}, false, false, FieldKind::Alphanumeric, 0, -1, true, bottom, right};
 }
+
+// The help of a screen: what its F1 window says (lines ended by "\n"), above the field keys
+// when the screen has fields. A screen without one shows kDefaultHelp.
+constexpr Item help(std::string_view lines) {
+    Item item{0, 0, lines};
+    item.is_help = true;
+    return item;
+}
+
+// The help of a screen that gives none: a message waiting for ENTER.
+inline constexpr std::string_view kDefaultHelp =
+    "This message waits for ENTER.\n"
+    "Press ENTER to go on.\n";
+
+// The attribute of the help window: black on light grey (reverse on a monochrome screen).
+constexpr std::uint8_t kHelpAttr = 0x70;
 
 // A layout: its items in order; the fields are entered in the order they appear.
 using Layout = std::span<const Item>;
@@ -97,17 +115,45 @@ class Screen {
     // Lets the user enter the layout's fields (the contract's entry keys) until ENTER; every
     // value is then taken back (a numeric field typed into right-aligned and zero-filled) and
     // shown as taken back. Each value is first made exactly its field's width (cut, or filled
-    // with blanks). A layout without fields waits for ENTER.
-    void accept(Layout layout, std::span<Value> values);
+    // with blanks). The entry starts in the field of value `start` (the first field when no
+    // field has it). F1 shows the help window of the screen displayed last (help_window) and
+    // leaves the entry as it was. A layout without fields waits for ENTER.
+    void accept(Layout layout, std::span<Value> values, int start = -1);
     // display() then accept().
-    void show(Layout layout, std::span<Value> values);
+    void show(Layout layout, std::span<Value> values, int start = -1);
     // A one-character entry at the cursor that waits for ENTER; what is typed is not used.
     void enter_wait();
 
-  private:
-    struct Entry;
+    // The help window of the screen displayed last: its help lines (kDefaultHelp when it has
+    // none), and below them the keys of the fields when it has fields; see help_window().
+    void show_help();
+    // A window of our own over the screen with `lines` (CP437), in the look of the menu's help
+    // window: a single-line frame, frame and text in kHelpAttr, centred on the screen, the
+    // cursor hidden. Any key closes it (that key does nothing else); the screen, the cursor
+    // and its shape are then as they were.
+    void help_window(std::span<const std::string> lines);
+
+    // Writes CP437 bytes from (row, col) in an attribute, cut at the screen's edges; the
+    // cursor does not move.
+    void paint(int row, int col, std::string_view cp437, std::uint8_t attr);
+    // Draws a frame from (top, left) to (bottom, right), both corners included, single or
+    // double line, its inside blank, all in `attr`; the cursor does not move.
+    void box(int top, int left, int bottom, int right, bool double_line, std::uint8_t attr);
     // Reads one whole key (pc::read_key_press); throws InputEnded at the end of the input.
     pc::KeyPress read_key_press();
+
+    // Every cell of the screen and the cursor (place and shape), to be put back later.
+    struct Saved {
+        std::vector<pc::Cell> cells;
+        int row = 0;
+        int col = 0;
+        pc::CursorShape shape = pc::CursorShape::Underline;
+    };
+    Saved save() const;
+    void restore(const Saved& saved);
+
+  private:
+    struct Entry;
     // Writes CP437 bytes from (row, col) in an attribute, cut at the screen's edges.
     void put(int row, int col, std::string_view cp437, std::uint8_t attr);
     // Puts the cursor on (row, col), kept on the screen.
@@ -120,6 +166,9 @@ class Screen {
     void edit(Entry& entry, int code, bool extended);
 
     pc::Console& console_;
+    // The help of the screen displayed last, and whether it has fields.
+    std::string_view help_ = kDefaultHelp;
+    bool help_fields_ = false;
 };
 
 // Builds a frame line: `left`, `count` times `fill`, `right` (UTF-8 pieces).
