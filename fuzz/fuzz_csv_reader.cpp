@@ -8,8 +8,9 @@
 //
 // The input: two bytes of settings, then the CSV. The first byte: bits 0-1 the size of the
 // word reader's reads (1, 3, 64 bytes or all at once), bits 2-3 the record limit (16, 100 or
-// 1000 bytes, or the chosen file's own), bit 4 whether a byte order mark is taken off. The
-// second: the store file (its value modulo 9), bit 7 the raw form (--bytes) instead of UTF-8.
+// 1000 bytes, or the chosen file's own), bit 4 whether a byte order mark is taken off, bits 5-6
+// the separator (',', ';', a tab, ','). The second: the store file (its value modulo 9), bit 7
+// the raw form (--bytes) instead of UTF-8.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -37,9 +38,9 @@ struct Row {
 
 // Every record of the text; aborts when one keeps more than the limit or the lines go back.
 std::vector<Row> read_rows(std::string_view text, std::size_t step, std::size_t limit, bool bom,
-                           stdata::CsvScan scan) {
+                           stdata::CsvScan scan, char separator = ',') {
     stdata::TextSource source(text, step);
-    stdata::CsvReader reader(source, limit, bom, scan);
+    stdata::CsvReader reader(source, limit, bom, scan, separator);
     stdata::CsvRow row;
     std::vector<Row> rows;
     while (reader.next(row)) {
@@ -107,13 +108,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t step = kSteps[data[0] & 3];
     const std::size_t limit = limits[(data[0] >> 2) & 3];
     const bool bom = (data[0] & 0x10) != 0;
+    static constexpr std::array<char, 4> kSeparators{',', ';', '\t', ','};
+    const char separator = kSeparators[(data[0] >> 5) & 3];
 
-    const std::vector<Row> words = read_rows(text, step, limit, bom, stdata::CsvScan::Words);
-    const std::vector<Row> bytes = read_rows(text, kSteps[3], limit, bom, stdata::CsvScan::Bytes);
+    const std::vector<Row> words =
+        read_rows(text, step, limit, bom, stdata::CsvScan::Words, separator);
+    const std::vector<Row> bytes =
+        read_rows(text, kSteps[3], limit, bom, stdata::CsvScan::Bytes, separator);
     if (words != bytes) std::abort();
 
-    // Every good record, written back, reads back as itself (a record of one empty value is an
-    // empty line, which the reader skips).
+    // Every good record, written back (with commas), reads back as itself (a record of one
+    // empty value is an empty line, which the reader skips).
     for (const Row& r : words) {
         if (r.error || (r.values.size() == 1 && r.values[0].empty())) continue;
         const std::string line = csv_line(r.values);
@@ -126,11 +131,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (data[1] & 0x80) != 0 ? stdata::Encoding::Bytes : stdata::Encoding::Utf8;
     stdata::TextSource source(text, step);
     Sink sink(file_spec);
-    const stdata::ParseResult result =
-        stdata::parse_csv(file_spec, source, encoding, sink, [&](const std::string& message) {
+    const stdata::ParseResult result = stdata::parse_csv(
+        file_spec, source, encoding, sink,
+        [&](const std::string& message) {
             if (message.empty()) std::abort();
             sink.errors_seen_ = true;
-        });
+        },
+        nullptr, separator);
     if (sink.taken() > result.records || (result.errors == 0 && sink.taken() != result.records)) {
         std::abort();
     }

@@ -5,7 +5,8 @@
 // stream of tokens (typed text, UTF-8 characters, complete CSI, SS3, string and mouse
 // sequences, Alt keys), which must give each token's own codes in order, a sequence at most
 // one key. Read as the terminal reads (as many bytes as the decoder wants), the codes are the
-// same, and no read takes a byte of the next token.
+// same, and no read takes a byte of the next token. All of it holds for the built-in table
+// alone and with a terminal's own keys beside it (a fixed list, as a terminfo entry gives).
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -15,10 +16,33 @@
 
 #include "platform/cp437.h"
 #include "platform/key_decoder.h"
+#include "platform/terminal_keys.h"
 
 namespace {
 
 using Codes = std::vector<int>;
+
+// A terminal's own keys, of the kinds the entries of real terminals have: ESC and a byte (the
+// Linux console's Shift-Tab), a CSI the table does not know, SS3 keypad keys that type a
+// character or none (PuTTY's), a function key past F12, a key named by its keypad place.
+const pc::TerminalKeys& entry_keys() {
+    static const pc::TerminalKeys keys = [] {
+        pc::TerminalKeys made(std::vector<pc::KeyCapability>{
+            {"kcbt", "\x1b\t"},
+            {"kich1", "\x1b[4h"},
+            {"kpDIV", "\x1bOQ"},
+            {"kpNUM", "\x1bOP"},
+            {"kpADD", "\x1bOl"},
+            {"kf13", "\x1b[1;2P"},
+            {"kf25", "\x1b[42;5~"},
+            {"ka1", "\x1b[99~"},
+            {"kDC", "\x1b[3$"},
+        });
+        (void)made.empty();  // its rows made once here, not again in each decoder's copy
+        return made;
+    }();
+    return keys;
+}
 
 // Takes every code the decoder has ready into `codes`.
 void drain(pc::KeyDecoder& decoder, bool more_may_come, Codes& codes) {
@@ -26,8 +50,8 @@ void drain(pc::KeyDecoder& decoder, bool more_may_come, Codes& codes) {
 }
 
 // Decodes `bytes` fed in pieces whose lengths come from `splits`.
-Codes decode(std::string_view bytes, std::string_view splits) {
-    pc::KeyDecoder decoder;
+Codes decode(const pc::TerminalKeys& keys, std::string_view bytes, std::string_view splits) {
+    pc::KeyDecoder decoder(keys);
     Codes codes;
     codes.reserve(bytes.size() + 2);
     std::size_t pos = 0, s = 0;
@@ -46,8 +70,9 @@ Codes decode(std::string_view bytes, std::string_view splits) {
 // time, one when that is 4 or more. Where `ends` gives the end of each token of the bytes, no
 // read may take bytes past the end of the token it starts in: keys typed ahead stay with the
 // terminal for the next program.
-Codes read_as_terminal(std::string_view bytes, const std::vector<std::size_t>& ends = {}) {
-    pc::KeyDecoder decoder;
+Codes read_as_terminal(const pc::TerminalKeys& keys, std::string_view bytes,
+                       const std::vector<std::size_t>& ends = {}) {
+    pc::KeyDecoder decoder(keys);
     Codes codes;
     codes.reserve(bytes.size() + 2);
     std::size_t token = 0;
@@ -206,19 +231,12 @@ bool at_most_one_key(const Codes& codes, bool character_allowed) {
     return character_allowed && codes.size() == 1 && codes[0] != 0;
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size == 0) return 0;
-    const std::size_t cut = data[0] % (size);
-    const std::string_view all(reinterpret_cast<const char*>(data + 1), size - 1);
-    const std::string_view splits = all.substr(0, cut < all.size() ? cut : all.size());
-    const std::string_view bytes = all.substr(splits.size());
-
+// Every check of one input, with `keys` beside the built-in table.
+void check(const pc::TerminalKeys& keys, std::string_view bytes, std::string_view splits) {
     // The bytes as they are.
-    const Codes whole = decode(bytes, {});
-    if (decode(bytes, splits) != whole) std::abort();
-    if (read_as_terminal(bytes) != whole) std::abort();
+    const Codes whole = decode(keys, bytes, {});
+    if (decode(keys, bytes, splits) != whole) std::abort();
+    if (read_as_terminal(keys, bytes) != whole) std::abort();
     if (!well_formed(whole)) std::abort();
     // Typing without Esc or UTF-8 (a paste of plain text): one code per byte, none lost,
     // none doubled, in order.
@@ -234,7 +252,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Codes want;
     for (int tokens = 0; !recipe.done() && tokens < 64; ++tokens) {
         const Token token = next_token(recipe);
-        const Codes alone = decode(token.bytes, {});
+        const Codes alone = decode(keys, token.bytes, {});
         switch (token.kind) {
             case Kind::Text:
                 if (alone != typed(token.bytes)) std::abort();
@@ -251,8 +269,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         ends.push_back(stream.size());
         want.insert(want.end(), alone.begin(), alone.end());
     }
-    if (decode(stream, {}) != want) std::abort();
-    if (decode(stream, splits) != want) std::abort();
-    if (read_as_terminal(stream, ends) != want) std::abort();
+    if (decode(keys, stream, {}) != want) std::abort();
+    if (decode(keys, stream, splits) != want) std::abort();
+    if (read_as_terminal(keys, stream, ends) != want) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) return 0;
+    const std::size_t cut = data[0] % (size);
+    const std::string_view all(reinterpret_cast<const char*>(data + 1), size - 1);
+    const std::string_view splits = all.substr(0, cut < all.size() ? cut : all.size());
+    const std::string_view bytes = all.substr(splits.size());
+    check(pc::TerminalKeys(), bytes, splits);
+    check(entry_keys(), bytes, splits);
     return 0;
 }

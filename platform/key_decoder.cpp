@@ -197,9 +197,13 @@ bool KeyDecoder::step_escape(unsigned char b) {
         seq_.assign(1, static_cast<char>(b));
         state_ = State::AltCharacter;
     } else {
-        // Alt with a key: its PC code, or nothing (Alt with a control key, a blank, a sign).
-        if (const int code = alt_code(b)) emit_extended(code);
+        // Alt with a key: its PC code, or nothing (Alt with a control key, a blank, a sign);
+        // unless the terminal's entry names ESC and this byte for a key (the Linux console's
+        // Shift-Tab is ESC Tab).
         reset();
+        if (emit_whole(std::string{static_cast<char>(kEscByte), static_cast<char>(b)}, false))
+            return true;
+        if (const int code = alt_code(b)) emit_extended(code);
     }
     return true;
 }
@@ -216,9 +220,12 @@ bool KeyDecoder::step_csi(unsigned char b) {
             reset();
             return false;
         }
-        int modifiers = alt_ ? kAlt : 0;
-        const int key = lookup(std::string("\x1b[[") + static_cast<char>(b), modifiers);
+        const bool alt = alt_;
+        const std::string whole = std::string("\x1b[[") + static_cast<char>(b);
         reset();
+        if (emit_whole(whole, alt)) return true;
+        int modifiers = alt ? kAlt : 0;
+        const int key = lookup(whole, modifiers);
         if (key >= 0) emit_pc_key(key, modifiers);
         return true;
     }
@@ -343,6 +350,7 @@ void KeyDecoder::finish_csi(unsigned char final_byte) {
     const bool overflow = overflow_;
     const int alt = alt_ ? kAlt : 0;
     reset();
+    if (!overflow && emit_whole("\x1b[" + text + static_cast<char>(final_byte), alt != 0)) return;
     // Private parameters (< = > ?: mouse reports, answers to queries) and intermediate bytes:
     // no key.
     if (overflow || text.find_first_not_of("0123456789;:") != std::string::npos) return;
@@ -385,6 +393,7 @@ void KeyDecoder::finish_ss3(unsigned char final_byte) {
     const bool overflow = overflow_;
     const int alt = alt_ ? kAlt : 0;
     reset();
+    if (!overflow && emit_whole("\x1bO" + text + static_cast<char>(final_byte), alt != 0)) return;
     const auto params = parameters(text);
     if (overflow || !params) return;
     int modifiers = (params->empty() ? 0 : modifier_bits(params->back())) | alt;
@@ -394,6 +403,22 @@ void KeyDecoder::finish_ss3(unsigned char final_byte) {
         return;
     }
     if (const int code = keypad_code(final_byte); code >= 0) emit(code);
+}
+
+bool KeyDecoder::emit_whole(std::string_view bytes, bool alt) {
+    const int alt_bit = alt ? kAlt : 0;
+    if (const KeyMeaning* meaning = keys_.find(bytes)) {
+        if (meaning->key >= 0)
+            emit_pc_key(meaning->key, meaning->modifiers | alt_bit);
+        else if (meaning->character >= 0)
+            emit(meaning->character);
+        return true;  // a key the PC has no code for (Num Lock) is dropped whole
+    }
+    int modifiers = alt_bit;
+    const int key = lookup_whole(bytes, modifiers);
+    if (key < 0) return false;
+    emit_pc_key(key, modifiers);
+    return true;
 }
 
 void KeyDecoder::emit_pc_key(int key, int modifiers) {

@@ -1,12 +1,17 @@
 // The key decoder: terminal input bytes in, DOS key codes out. Every key a PC keyboard has
 // gets the PC's code; every other escape sequence (and a key the PC does not have) is read to
 // its end and dropped whole, so that no byte of a sequence ever reaches a program as typing.
+// The keys of the terminal's own terminfo entry, where they are given, count before the
+// built-in table.
 #pragma once
 
 #include <cstddef>
 #include <deque>
 #include <string>
 #include <string_view>
+#include <utility>
+
+#include "platform/terminal_keys.h"
 
 namespace pc {
 
@@ -20,6 +25,12 @@ enum class KeyWait {
 
 class KeyDecoder {
   public:
+    // A decoder of the built-in table alone.
+    KeyDecoder() = default;
+    // A decoder that reads the sequences of `keys` (the terminal's own, from its terminfo
+    // entry) as they say, and every other as the built-in table does.
+    explicit KeyDecoder(TerminalKeys keys) : keys_(std::move(keys)) {}
+
     // Adds bytes read from the terminal; they are decoded at once.
     void feed(std::string_view bytes);
     // Takes the next DOS code (0..255) if one is ready. `more_may_come` false means no further
@@ -66,6 +77,10 @@ class KeyDecoder {
     // A whole CSI (after ESC [, its bytes in seq_, then `final_byte`) or SS3 sequence.
     void finish_csi(unsigned char final_byte);
     void finish_ss3(unsigned char final_byte);
+    // Queues the key that the whole sequence `bytes` stands for as it is (in the terminal's
+    // keys, then in the built-in table's whole forms), with Alt when `alt`; false when it
+    // stands for none as it is.
+    bool emit_whole(std::string_view bytes, bool alt);
     // Queues a PC key (a value of the key table) with Shift, Ctrl and Alt bits.
     void emit_pc_key(int key, int modifiers);
     // Queues a character key with modifiers (CSI u, modifyOtherKeys).
@@ -85,6 +100,7 @@ class KeyDecoder {
     bool overflow_ = false;       // the CSI had more bytes than seq_ keeps (never a key)
     int mouse_bytes_ = 0;         // bytes of a mouse report still to come
     std::deque<int> codes_;
+    TerminalKeys keys_;
 };
 
 }  // namespace pc

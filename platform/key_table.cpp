@@ -133,6 +133,15 @@ constexpr std::array kKeyTable = {
     KeyRow{"\x1bOd", kLeftKey, kCtrl},
 };
 
+// Sequences that stand for a key only as they are, looked up before the plain forms: st's
+// Delete and Shift-Delete while its keypad is in normal mode (ESC [ P, not F1, which comes as
+// ESC O P, or ESC [ 1 ; m P with a modifier; and ESC [ 2 K, which no terminal sends for
+// anything else).
+constexpr std::array kWholeTable = {
+    KeyRow{"\x1b[P", kDelKey},
+    KeyRow{"\x1b[2K", kDelKey, kShift},
+};
+
 // The numeric keypad in application mode (ESC O and one byte), left on by another program:
 // the characters the PC's keypad types.
 struct KeypadRow {
@@ -163,7 +172,27 @@ constexpr std::array kAltTable = {
     AltRow{'0', 0x81}, AltRow{'-', 0x82}, AltRow{'=', 0x83},
 };
 
+// The key of `sequence` in `table`, or -1; `modifiers` gets the modifiers its row stands for.
+template <std::size_t N>
+int lookup_in(const std::array<KeyRow, N>& table, std::string_view sequence, int& modifiers) {
+    for (const KeyRow& row : table) {
+        if (row.bytes == sequence) {
+            modifiers |= row.modifiers;
+            return row.key;
+        }
+    }
+    return -1;
+}
+
 }  // namespace
+
+int lookup(std::string_view sequence, int& modifiers) {
+    return lookup_in(kKeyTable, sequence, modifiers);
+}
+
+int lookup_whole(std::string_view sequence, int& modifiers) {
+    return lookup_in(kWholeTable, sequence, modifiers);
+}
 
 int alt_code(char32_t cp) {
     if (cp >= 'a' && cp <= 'z') cp -= 'a' - 'A';
@@ -171,16 +200,6 @@ int alt_code(char32_t cp) {
         if (static_cast<char32_t>(row.ch) == cp) return row.code;
     }
     return 0;
-}
-
-int lookup(std::string_view sequence, int& modifiers) {
-    for (const KeyRow& row : kKeyTable) {
-        if (row.bytes == sequence) {
-            modifiers |= row.modifiers;
-            return row.key;
-        }
-    }
-    return -1;
 }
 
 int pc_code(int key, int modifiers) {

@@ -1,7 +1,8 @@
-// The key decoder's tables: the escape sequences that xterm, the Linux console, rxvt and PuTTY
-// send for the PC's keys, the PC's codes for those keys with Shift, Ctrl and Alt, the keypad's
-// application-mode characters and the Alt codes of letters and digits. Data and lookups only;
-// the state machine that reads the bytes is in key_decoder.cpp.
+// The key decoder's built-in tables: the escape sequences that xterm, st, the Linux console,
+// rxvt and PuTTY send for the PC's keys, the PC's codes for those keys with Shift, Ctrl and Alt,
+// the keypad's application-mode characters and the Alt codes of letters and digits. Data and
+// lookups only; the state machine that reads the bytes is in key_decoder.cpp, the keys of the
+// terminal's own entry in terminal_keys.cpp.
 #pragma once
 
 #include <string_view>
@@ -37,6 +38,10 @@ enum PcKey {
 // The key of a plain form (ESC [ and a first parameter and ~, ESC [ and a letter, ESC O and a
 // letter, ESC [ [ and a letter), or -1; `modifiers` gets the modifiers the form stands for.
 int lookup(std::string_view sequence, int& modifiers);
+
+// The key of a sequence that stands for a key only as it is (the whole sequence, looked up
+// before its plain form), or -1; `modifiers` gets the modifiers the sequence stands for.
+int lookup_whole(std::string_view sequence, int& modifiers);
 
 // The PC's second code of `key` (a PcKey) with `modifiers`: the strongest modifier decides
 // (Alt over Ctrl over Shift); where the PC has no code for it, the plain key's code.

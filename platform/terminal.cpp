@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "platform/key_decoder.h"
 #include "platform/keys.h"
@@ -37,20 +38,27 @@ constexpr int kBackgroundPollMs = 250;
 
 // Taking the terminal (at start-up, after a child program, after a stop): everything the
 // renderer and the key decoder rely on, put back without clearing the screen, since a child
-// may have left any of it changed.
+// may have left any of it changed. Then the entry's keypad transmit mode (smkx), if it has one.
 constexpr std::string_view kTakeOver =
     // Output: G0 and G1 ASCII, G0 selected (a child may have left the line-drawing set in);
-    // no scroll region, origin mode off, insert mode off, attributes reset; auto-wrap off, so
-    // the bottom-right cell never scrolls.
+    // no scroll region and no left and right margins, origin mode off, insert mode off,
+    // attributes reset, reverse screen off; auto-wrap off, so the bottom-right cell never
+    // scrolls; control characters acted on, not shown (the Linux console's CRM); no
+    // synchronized update left open (kitty, konsole), which would hold back what is drawn.
     "\x1b(B\x1b)B\x0f"
-    "\x1b[r\x1b[?6l\x1b[4l\x1b[0m\x1b[?7l"
-    // Input: no mouse reports (X10, normal, highlight, button, any; UTF-8, SGR, urxvt forms),
-    // no focus reports, no bracketed paste, no modifyOtherKeys, no kitty keyboard flags;
-    // cursor keys and keypad in normal mode.
+    "\x1b[r\x1b[?69l\x1b[?6l\x1b[4l\x1b[0m\x1b[?5l\x1b[?7l\x1b[3l\x1b[?2026l"
+    // Input: no mouse reports (X10, normal, highlight, button, any; UTF-8, SGR, urxvt, pixel
+    // forms), no focus reports, no bracketed paste, no modifyOtherKeys, no kitty keyboard
+    // flags; the keyboard not locked (KAM), Enter as CR alone (LNM); cursor keys and keypad in
+    // normal mode.
     "\x1b[?9l\x1b[?1000l\x1b[?1001l\x1b[?1002l\x1b[?1003l\x1b[?1005l\x1b[?1006l\x1b[?1015l"
-    "\x1b[?1004l\x1b[?2004l\x1b[>4;0m\x1b[=0;1u\x1b[?1l\x1b>";
-// Giving it back: colours reset, cursor shown, auto-wrap on. The screen is left as it is.
+    "\x1b[?1016l\x1b[?1004l\x1b[?2004l\x1b[>4;0m\x1b[=0;1u\x1b[2l\x1b[20l"
+    "\x1b[?1l\x1b>";
+// Giving it back: colours reset, cursor shown, auto-wrap on; then the entry's rmkx, if it has
+// one. The screen is left as it is.
 constexpr std::string_view kGiveBack = "\x1b[0m\x1b[?25h\x1b[?7h";
+// The longest smkx or rmkx that is sent; an entry's longer one is not (no entry has one).
+constexpr std::size_t kMaxKeypadMode = 32;
 // The signals that end the program: the terminal is given back before they take effect.
 constexpr std::array kFatalSignals = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV,
                                       SIGABRT, SIGBUS, SIGFPE, SIGILL};
@@ -59,6 +67,9 @@ constexpr std::array kFatalSignals = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV,
 // Only one terminal console exists at a time.
 int g_fd = -1;
 termios g_saved{};
+// kGiveBack and the entry's rmkx, in one piece for the handlers.
+char g_give_back[kGiveBack.size() + kMaxKeypadMode];
+std::size_t g_give_back_size = 0;
 volatile std::sig_atomic_t g_raw = 0;
 volatile std::sig_atomic_t g_resized = 0;
 volatile std::sig_atomic_t g_continued = 0;
@@ -80,7 +91,7 @@ void write_all(int fd, std::string_view bytes) {
 // normal paths; a signal handler uses TCSANOW, which cannot block on a hung-up line.
 void restore_terminal(int when = TCSADRAIN) {
     if (!g_raw || g_fd < 0) return;
-    write_all(g_fd, kGiveBack);
+    write_all(g_fd, std::string_view(g_give_back, g_give_back_size));
     ::tcsetattr(g_fd, when, &g_saved);
     g_raw = 0;
 }
@@ -125,6 +136,18 @@ void on_continue(int) {
     g_continued = 1;
 }
 
+// The entry's smkx or rmkx as it is sent: nothing when it is longer than kMaxKeypadMode.
+std::string_view keypad_mode(const std::string& mode) {
+    return mode.size() <= kMaxKeypadMode ? std::string_view(mode) : std::string_view();
+}
+
+// Sets what restore_terminal sends: kGiveBack, then `keypad_local`.
+void set_give_back(std::string_view keypad_local) {
+    std::memcpy(g_give_back, kGiveBack.data(), kGiveBack.size());
+    std::memcpy(g_give_back + kGiveBack.size(), keypad_local.data(), keypad_local.size());
+    g_give_back_size = kGiveBack.size() + keypad_local.size();
+}
+
 // Raw mode: no echo, no line editing, no signals from keys (Ctrl-C is a key), 8-bit input.
 // Output processing stays on, so a message on stderr still starts its line at the left.
 termios raw_mode(const termios& user) {
@@ -141,10 +164,15 @@ termios raw_mode(const termios& user) {
 class TerminalConsole : public Console {
   public:
     // Takes the already opened terminal `fd`, whose user mode is `user`.
-    TerminalConsole(TextDisplay& display, int fd, const termios& user, const TerminalType& type)
-        : Console(display), fd_(fd), colour_(type.colour) {
+    TerminalConsole(TextDisplay& display, int fd, const termios& user, TerminalType type)
+        : Console(display),
+          fd_(fd),
+          colour_(type.colour),
+          take_over_(std::string(kTakeOver) + std::string(keypad_mode(type.keypad_transmit))),
+          decoder_(TerminalKeys(std::move(type.keys))) {
         g_fd = fd;
         g_saved = user;
+        set_give_back(keypad_mode(type.keypad_local));
         g_console = this;
         display.set_mode(colour_ ? 3 : 7);
         renderer_.assume_shown(display);
@@ -239,7 +267,7 @@ class TerminalConsole : public Console {
         const termios raw = raw_mode(g_saved);
         ::tcsetattr(fd_, TCSADRAIN, &raw);
         g_raw = 1;
-        write_all(fd_, kTakeOver);
+        write_all(fd_, take_over_);
     }
 
     // After a stop: in the foreground, raw mode back and the whole screen drawn again (what
@@ -352,6 +380,7 @@ class TerminalConsole : public Console {
 
     int fd_;
     bool colour_;
+    std::string take_over_;  // kTakeOver and the entry's smkx
     bool ended_ = false;
     bool wait_over_ = false;        // no byte came within the decoder's wait
     bool second_code_due_ = false;  // the 0 of an extended key was given, its code is next
@@ -399,7 +428,7 @@ std::unique_ptr<Console> open_terminal(TextDisplay& display, std::string& error)
     }
     // The only place that reads the environment. A terminal that cannot place the cursor
     // would show the screen as garbage: refused before anything is written to it.
-    const TerminalType type = terminal_type_from_environment();
+    TerminalType type = terminal_type_from_environment();
     if (!type.can_place_cursor) {
         error = cannot_place_cursor_message(type);
         return nullptr;
@@ -417,7 +446,7 @@ std::unique_ptr<Console> open_terminal(TextDisplay& display, std::string& error)
     }
     static const bool registered = std::atexit(at_exit) == 0;
     (void)registered;
-    return std::make_unique<TerminalConsole>(display, fd, user, type);
+    return std::make_unique<TerminalConsole>(display, fd, user, std::move(type));
 }
 
 }  // namespace pc

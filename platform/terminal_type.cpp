@@ -31,6 +31,9 @@ TerminalType terminal_type(const char* term, const char* no_color, const Terminf
         type.can_place_cursor = entry.has_cup;
         type.colour = type.can_place_cursor && entry.colours >= 8;
         type.background_erase = type.can_place_cursor && entry.has_bce;
+        type.keys = entry.keys;
+        type.keypad_transmit = entry.smkx;
+        type.keypad_local = entry.rmkx;
     }
     if (no_color && *no_color) type.colour = false;
     return type;
@@ -44,7 +47,8 @@ TerminalType terminal_type_from_environment() {
 
 std::string cannot_place_cursor_message(const TerminalType& type) {
     return "needs a terminal that can place the cursor, such as xterm or tmux (" +
-           (type.name.empty() ? std::string("TERM is not set or empty") : "TERM=" + type.name) + ")";
+           (type.name.empty() ? std::string("TERM is not set or empty") : "TERM=" + type.name) +
+           ")";
 }
 
 }  // namespace pc

@@ -4,14 +4,20 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include "platform/terminal_keys.h"
 
 namespace pc {
 
 struct TerminalType {
-    std::string name;               // TERM as given ("" when it is not set)
-    bool can_place_cursor = false;  // false: the programs refuse to start
-    bool colour = false;            // the PC colours; false: the monochrome rendition
-    bool background_erase = false;  // erasing fills with the current background colour (bce)
+    std::string name;                 // TERM as given ("" when it is not set)
+    bool can_place_cursor = false;    // false: the programs refuse to start
+    bool colour = false;              // the PC colours; false: the monochrome rendition
+    bool background_erase = false;    // erasing fills with the current background colour (bce)
+    std::vector<KeyCapability> keys;  // the entry's key capabilities (none without an entry)
+    std::string keypad_transmit;      // the entry's smkx: keys sent as the entry names them
+    std::string keypad_local;         // the entry's rmkx: back to the terminal's own mode
 };
 
 // What the installed terminal database says about a terminal.
@@ -20,6 +26,9 @@ struct TerminfoEntry {
     bool has_cup = false;  // the entry has cursor addressing (`cup`)
     int colours = -1;      // its `colors`, -1 when it has none
     bool has_bce = false;  // the entry erases in the background colour (`bce`, with `ech`)
+    std::vector<KeyCapability> keys{};  // of key_capability_names(), those the entry has
+    std::string smkx{};                 // keypad transmit mode on, "" when the entry has none
+    std::string rmkx{};                 // and off
 };
 
 // Looks a terminal up in the installed database through libtinfo (setupterm, which also reads
@@ -35,8 +44,9 @@ TerminalType terminal_type_by_name(const char* term);
 
 // The type from TERM, NO_COLOR and the database's entry for TERM. With an entry, the entry
 // decides: no `cup` is refused as TERM=dumb is, `colors` of 8 or more gives the PC colours,
-// `bce` lets the renderer erase instead of sending blanks. Without one, the name rules. NO_COLOR
-// set and not empty gives the monochrome rendition.
+// `bce` lets the renderer erase instead of sending blanks, and its keys and keypad modes are
+// the terminal's. Without one, the name rules. NO_COLOR set and not empty gives the monochrome
+// rendition.
 TerminalType terminal_type(const char* term, const char* no_color, const TerminfoEntry& entry);
 
 // The type of the terminal the program runs on: TERM and NO_COLOR from the environment, TERM

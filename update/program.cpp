@@ -195,9 +195,9 @@ bool report_unopened(Program& p, MasterFile master) {
     const Master& m = master_of(master);
     const std::pair<files::RecordFile*, const files::FileSpec*> files[] = {
         {&(p.*m.key_file), m.key_spec}, {&(p.*m.file), m.file_spec}};
-    for (const auto& [file, spec] : files) {
+    for (const auto& [file, file_spec] : files) {
         if (file->is_open() || !refused(*file)) continue;
-        show_unopened(p, *spec, file->status(), file->error());
+        show_unopened(p, *file_spec, file->status(), file->error());
         return true;
     }
     return false;

@@ -2,7 +2,8 @@
 // record can count), every key record in use, in the directory given. The master records are
 // placed out of code order (slot = i x 1009 mod 999,998, 1009 prime to the count), as in a store
 // that grew over time, so that a check reading masters through the keys would jump about. The
-// files are written in large pieces, in bounded memory. bench/stdata/run times stdata on it.
+// files are written in large pieces, in bounded memory. Each item names one of the vendors.
+// bench/stdata/run times stdata on it.
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -47,14 +48,22 @@ void write_file(const std::string& path, std::uint32_t count, std::string_view e
     }
 }
 
-// The master, key and control files of one arrangement; `code(i)` is the i-th code in order.
-template <class Code>
+// The i-th vendor code in order.
+std::string vendor_code(std::uint32_t i) {
+    return digits(std::uint64_t{i} * 10 + 10, 8);
+}
+
+// The master, key and control files of one arrangement; `code(i)` is the i-th code in order,
+// `fill(i, record)` sets the rest of the i-th master record.
+template <class Code, class Fill>
 void keyed(const std::string& dir, const files::FileSpec& master, const files::FileSpec& key,
-           const files::FileSpec& control, Code code, std::string blank) {
+           const files::FileSpec& control, Code code, std::string blank, Fill fill) {
     const std::uint64_t inverse = scatter_inverse();
     write_file(dir + "/" + std::string(master.file_name), kRecords, "\r\n", [&](std::uint32_t s) {
-        const std::string c = code(static_cast<std::uint32_t>(s * inverse % kRecords));
+        const auto i = static_cast<std::uint32_t>(s * inverse % kRecords);
+        const std::string c = code(i);
         blank.replace(0, c.size(), c);
+        fill(i, blank);
         return blank;
     });
     write_file(dir + "/" + std::string(key.file_name), kRecords, "\r\n", [&](std::uint32_t i) {
@@ -84,9 +93,8 @@ int main(int argc, char** argv) {
     vendor.set(files::VEND_STATE, "QC");
     vendor.set_number(files::VEND_ZIP, 0);
     vendor.set_number(files::VEND_PHONE, 5145550100);
-    keyed(
-        dir, files::VEND_DAT, files::VENKEY_DAT, files::VCTRL_DAT,
-        [](std::uint32_t i) { return digits(std::uint64_t{i} * 10 + 10, 8); }, bytes_of(vendor));
+    keyed(dir, files::VEND_DAT, files::VENKEY_DAT, files::VCTRL_DAT, vendor_code, bytes_of(vendor),
+          [](std::uint32_t, std::string&) {});
 
     files::InventoryRecord item;
     for (const files::Field& f : files::kInventoryFields) {
@@ -96,10 +104,15 @@ int main(int argc, char** argv) {
     item.set(files::INV_DESCRIPTION, "BENCH ITEM");
     item.set(files::INV_UNIT_MEASURE, "1");
     item.set(files::INV_CONSIGNMENT, "N");
+    // Each item names a vendor of the store, the vendors taken in another order than the items.
     keyed(
         dir, files::INVEN_DAT, files::INVKEY_DAT, files::ICTRL_DAT,
         [](std::uint32_t i) { return digits(std::uint64_t{i} * 37 + 1'000'000'000'000, 16); },
-        bytes_of(item));
+        bytes_of(item),
+        [](std::uint32_t i, std::string& record) {
+            const std::string v = vendor_code(static_cast<std::uint32_t>(i * 7919ull % kRecords));
+            record.replace(files::INV_VENDOR_CODE.offset, v.size(), v);
+        });
 
     files::StaffRecord staff;
     staff.set(files::STF_PERSONAL_ID, "001");

@@ -68,6 +68,54 @@ TEST_F(ReplacementTest, AppendsAndPositionedWritesMakeTheNewFile) {
     EXPECT_EQ(directory_names(dir.path()), std::vector<std::string>{"F.DAT"});
 }
 
+// Pieces written about: every byte is the one written there last, also where the buffer had
+// to reach back over bytes it had written out before (they were once filled with NUL bytes).
+TEST_F(ReplacementTest, PiecesInAnyOrderKeepEveryByteWritten) {
+    const auto k = static_cast<off_t>(Replacement::kBufferSize);
+    struct Piece {
+        off_t at;
+        char c;
+    };
+    const Piece pieces[] = {
+        {k * 12 / 10, 'A'},      {k * 5 / 10, 'B'}, {k * 13 / 10, 'C'}, {k * 2 / 10, 'D'},
+        {k * 12 / 10 + 50, 'E'}, {3 * k, 'F'},      {k * 25 / 10, 'G'}, {10, 'H'}};
+    Replacement r;
+    ASSERT_EQ(code(r.begin(path())), "00");
+    std::string expected;
+    for (const Piece& p : pieces) {
+        const std::string bytes(100, p.c);
+        ASSERT_EQ(code(r.write_at(p.at, bytes)), "00");
+        const auto at = static_cast<std::size_t>(p.at);
+        if (expected.size() < at + bytes.size()) expected.resize(at + bytes.size(), '\0');
+        expected.replace(at, bytes.size(), bytes);
+    }
+    ASSERT_EQ(code(r.commit()), "00");
+    EXPECT_EQ(dir.read("F.DAT"), expected);
+}
+
+// Records of a relative file in descending slot order gather in the buffer as those in
+// ascending order do: a write per buffer, not one per record.
+TEST_F(ReplacementTest, RecordsInDescendingOrderAreWrittenAFewAtATime) {
+    constexpr std::uint32_t kRecords = 30'000;
+    constexpr std::size_t kLength = 100;
+    for (const bool descending : {false, true}) {
+        SCOPED_TRACE(descending ? "descending" : "ascending");
+        Replacement r;
+        ASSERT_EQ(code(r.begin(path())), "00");
+        std::string expected(kRecords * (kLength + 2), '\0');
+        for (std::uint32_t i = 0; i < kRecords; ++i) {
+            const std::uint32_t n = descending ? kRecords - i : i + 1;
+            const std::string record(kLength, static_cast<char>('A' + n % 26));
+            ASSERT_EQ(code(files::put_record(r, files::Organization::Relative, n, record)), "00");
+            expected.replace((n - 1) * (kLength + 2), kLength + 2, record + "\r\n");
+        }
+        const std::size_t buffers = expected.size() / Replacement::kBufferSize + 1;
+        EXPECT_LE(r.writes_made(), buffers + 1);
+        ASSERT_EQ(code(r.commit()), "00");
+        EXPECT_EQ(dir.read("F.DAT"), expected);
+    }
+}
+
 TEST_F(ReplacementTest, AbortAndDestructorLeaveTheOldFileAndNothingNamed) {
     dir.write("F.DAT", "old");
     {

@@ -129,6 +129,8 @@ TEST_F(MenuTerminalTest, EEndsWithStatusZeroOnAClearedScreenAndTheTerminalBack) 
 // character set, a scroll region with origin mode, insert mode, mouse tracking, application
 // cursor keys and keypad. The menu puts back what it relies on without clearing: the child's
 // last screen stays under the prompt, the prompt and then the menu come out as they should.
+// Cursor keys and keypad are then in the keypad transmit mode of the entry (xterm-256color's
+// smkx), which the menu sends again after every child, whatever the child left.
 TEST_F(MenuTerminalTest, AChildsOddTerminalModesArePutBackWithoutClearing) {
     struct Case {
         const char* name;
@@ -162,7 +164,7 @@ TEST_F(MenuTerminalTest, AChildsOddTerminalModesArePutBackWithoutClearing) {
         EXPECT_EQ(term.format("#{origin_flag} #{insert_flag} #{scroll_region_upper} "
                               "#{scroll_region_lower} #{mouse_any_flag} #{mouse_sgr_flag} "
                               "#{keypad_cursor_flag} #{keypad_flag}"),
-                  "0 0 0 24 0 0 0 0\n");
+                  "0 0 0 24 0 0 1 1\n");
         term.type("z");
         expect_menu(term);
         EXPECT_EQ(term.capture_escapes().find('\x0e'), std::string::npos);

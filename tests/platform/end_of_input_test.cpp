@@ -53,7 +53,8 @@ struct OnPty {
     int master = -1;
     pid_t pid = -1;
 };
-OnPty start_on_pty(unsigned short cols, unsigned short rows, bool ignore_hangup) {
+OnPty start_on_pty(unsigned short cols, unsigned short rows, bool ignore_hangup,
+                   const char* term = "xterm") {
     OnPty child;
     child.master = ::posix_openpt(O_RDWR | O_NOCTTY);
     if (child.master < 0 || ::grantpt(child.master) != 0 || ::unlockpt(child.master) != 0)
@@ -72,7 +73,7 @@ OnPty start_on_pty(unsigned short cols, unsigned short rows, bool ignore_hangup)
         ::dup2(slave, 1);
         ::dup2(slave, 2);
         if (ignore_hangup) ::signal(SIGHUP, SIG_IGN);
-        ::setenv("TERM", "xterm", 1);
+        ::setenv("TERM", term, 1);
         ::execl(kDemo.c_str(), kDemo.c_str(), "keys", static_cast<char*>(nullptr));
         ::_exit(91);
     }
@@ -93,10 +94,34 @@ TEST(TerminalOnAPty, TakingTheTerminalResetsItsModesWithoutClearing) {
     const std::string shown = read_until(child.master, "WAITING FOR KEYS", 5000);
     ASSERT_NE(shown.find("WAITING FOR KEYS"), std::string::npos) << shown;
     const char* const modes[] = {
-        "\x1b(B",      "\x1b)B",      "\x0f",        "\x1b[r",      "\x1b[?6l",
-        "\x1b[4l",     "\x1b[0m",     "\x1b[?7l",    "\x1b[?9l",    "\x1b[?1000l",
-        "\x1b[?1002l", "\x1b[?1003l", "\x1b[?1006l", "\x1b[?1004l", "\x1b[?2004l",
-        "\x1b[>4;0m",  "\x1b[=0;1u",  "\x1b[?1l",    "\x1b>",
+        "\x1b(B",
+        "\x1b)B",
+        "\x0f",
+        "\x1b[r",
+        "\x1b[?6l",
+        "\x1b[4l",
+        "\x1b[0m",
+        "\x1b[?7l",
+        "\x1b[?9l",
+        "\x1b[?1000l",
+        "\x1b[?1002l",
+        "\x1b[?1003l",
+        "\x1b[?1006l",
+        "\x1b[?1004l",
+        "\x1b[?2004l",
+        "\x1b[>4;0m",
+        "\x1b[=0;1u",
+        "\x1b[?1l",
+        "\x1b>",
+        // Reverse screen, left and right margins, control characters shown, a synchronized
+        // update, the pixel mouse form, the keyboard locked, Enter as CR LF.
+        "\x1b[?5l",
+        "\x1b[?69l",
+        "\x1b[3l",
+        "\x1b[?2026l",
+        "\x1b[?1016l",
+        "\x1b[2l",
+        "\x1b[20l",
     };
     for (const char* mode : modes)
         EXPECT_NE(shown.find(mode), std::string::npos) << testing::PrintToString(mode);
@@ -107,6 +132,38 @@ TEST(TerminalOnAPty, TakingTheTerminalResetsItsModesWithoutClearing) {
     EXPECT_NE(after.find("\x1b[0m\x1b[?25h\x1b[?7h"), std::string::npos) << after;
     EXPECT_EQ(wait_child(child.pid, 5000), 0);
     ::close(child.master);
+}
+
+// Keypad transmit mode as the entry asks: its smkx after the modes are put back, its rmkx when
+// the terminal is given back; nothing of the kind for an entry without them (the Linux console).
+TEST(TerminalOnAPty, KeypadTransmitAsTheEntryAsks) {
+    const struct {
+        const char* term;
+        std::string smkx, rmkx;
+    } cases[] = {
+        {"xterm", "\x1b[?1l\x1b>\x1b[?1h\x1b=", "\x1b[?7h\x1b[?1l\x1b>"},
+        {"linux", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.term);
+        const OnPty child = start_on_pty(80, 25, false, c.term);
+        ASSERT_GT(child.pid, 0);
+        const std::string shown = read_until(child.master, "WAITING FOR KEYS", 5000);
+        ASSERT_NE(shown.find("WAITING FOR KEYS"), std::string::npos) << shown;
+        type(child.master, "q");
+        const std::string after = read_until(child.master, "DONE", 5000) +
+                                  read_until(child.master, "\x1b[?7h\x1b[?1l\x1b>", 1000);
+        if (c.smkx.empty()) {
+            EXPECT_EQ(shown.find("\x1b[?1h"), std::string::npos) << shown;
+            EXPECT_EQ(shown.find("\x1b="), std::string::npos) << shown;
+            EXPECT_EQ(after.find("\x1b[?7h\x1b[?1l"), std::string::npos) << after;
+        } else {
+            EXPECT_NE(shown.find(c.smkx), std::string::npos) << shown;
+            EXPECT_NE(after.find(c.rmkx), std::string::npos) << after;
+        }
+        EXPECT_EQ(wait_child(child.pid, 5000), 0);
+        ::close(child.master);
+    }
 }
 
 // A terminal smaller than 80 x 25 gets the notice in place of the screen; keys typed while it

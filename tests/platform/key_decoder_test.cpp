@@ -171,6 +171,12 @@ const Case kCases[] = {
     {"rxvt_alt_app_left", "\x1b\x1bOD", ext(0x9B)},
     {"alt_linux_f2", "\x1b\x1b[[B", ext(0x69)},
     {"shift_tab", "\x1b[Z", ext(pc::key::kShiftTab)},
+    // st with its keypad in normal mode: Delete (also keypad Delete) is ESC [ P, Shift-Delete
+    // ESC [ 2 K; F1 with a modifier keeps its ESC [ 1 ; m P.
+    {"st_normal_keypad_delete", "\x1b[P", ext(pc::key::kDel)},
+    {"st_normal_keypad_shift_delete", "\x1b[2K", ext(pc::key::kDel)},
+    {"alt_st_normal_keypad_delete", "\x1b\x1b[P", ext(0xA3)},
+    {"erase_line_of_another_form_is_no_key", "\x1b[1K", kNone},
     // Alt with a letter (either case), a digit, minus, equals: the PC's codes.
     {"alt_a",
      "\x1b"

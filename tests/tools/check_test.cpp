@@ -190,6 +190,43 @@ std::vector<BrokenStore> broken_stores() {
           "INV-CAT/INV-GRP/INV-ELEMENT is 0001000100000002, not 1001000100000002",
           "INVEN.DAT: record 1: INV-CAT/INV-GRP/INV-ELEMENT: note: 0001000100000002 is not "
           "reached from any key record of INVKEY.DAT"}},
+        {"key_record_numbers_that_are_no_record_numbers",
+         [](Store& s) {
+             s.venkey[0].bytes = key_entry("00000100", "00000X");
+             s.venkey[1].bytes = key_entry("00000200", "000000");
+             s.invkey[0].bytes = key_entry("0001000100000001", " 00002");
+         },
+         {},
+         {"VENKEY.DAT: record 1: VKEY-RECNO: \"00000X\" is not a record number",
+          "VENKEY.DAT: record 2: VKEY-RECNO: \"000000\" is not a record number",
+          "VEND.DAT: record 2: VEND-CODE: note: 00000100 is not reached from any key record of "
+          "VENKEY.DAT",
+          "VEND.DAT: record 3: VEND-CODE: note: 00000200 is not reached from any key record of "
+          "VENKEY.DAT",
+          "INVKEY.DAT: record 1: IKEY-RECNO: \" 00002\" is not a record number",
+          "INVEN.DAT: record 2: INV-CAT/INV-GRP/INV-ELEMENT: note: 0001000100000001 is not "
+          "reached from any key record of INVKEY.DAT"}},
+        {"items_naming_no_vendor_are_notes",
+         [](Store& s) {
+             s.inven[0].bytes.replace(files::INV_VENDOR_CODE.offset, 8, "0000 999");
+             s.inven[1].bytes.replace(files::INV_VENDOR_CODE.offset, 8, "00000999");
+         },
+         {},
+         {"INVEN.DAT: record 1: INV-VENDOR-CODE: note: \"0000 999\" is not digits",
+          "INVEN.DAT: record 2: INV-VENDOR-CODE: note: 00000999 names no vendor: no key record "
+          "in use of VENKEY.DAT holds it"},
+         0},
+        {"a_vendor_only_outside_the_key_range_is_no_vendor",
+         [](Store& s) {
+             s.vctrl[0].bytes = "000001000003";  // key record 3 (00000300) not in use
+             s.inven[0].bytes.replace(files::INV_VENDOR_CODE.offset, 8, "00000300");
+         },
+         {},
+         {"VEND.DAT: record 1: VEND-CODE: note: 00000300 is not reached from any key record of "
+          "VENKEY.DAT",
+          "INVEN.DAT: record 1: INV-VENDOR-CODE: note: 00000300 names no vendor: no key record "
+          "in use of VENKEY.DAT holds it"},
+         0},
         {"missing_and_empty_files",
          [](Store&) {},
          [](const testsupport::TempDir& dir) {
@@ -249,6 +286,53 @@ TEST(CheckSample, TheSampleStorePasses) {
     ASSERT_EQ(stdata::make_sample((dir / "store").string(), today, err), 0) << err.str();
     EXPECT_EQ(stdata::check_store((dir / "store").string(), out, err, false), 0);
     EXPECT_EQ(out.str(), "stdata check: " + (dir / "store").string() + ": no errors\n");
+}
+
+// Of the findings of one kind in one file the first hundred are shown, then their count; the
+// summary counts every one. Findings of another kind in the same field are shown apart.
+TEST(CheckCap, AtMostAHundredFindingsOfOneKindInOneFileThenTheirCount) {
+    testsupport::TempDir dir;
+    Store s = Store::good();
+    s.inven.clear();
+    s.invkey.clear();
+    for (std::uint32_t i = 1; i <= 150; ++i) {
+        const std::string number = testsupport::digits(std::uint64_t{1000100000000} + i, 16);
+        std::string item = stdata_test::item(number, "0020", "0010", "0");
+        item.replace(files::INV_VENDOR_CODE.offset, 8, "00000999");
+        s.inven.push_back({i, item});
+        s.invkey.push_back({i, key_entry(number, files::six_digits(i))});
+    }
+    s.ictrl[0].bytes = "000001000151";
+    for (std::uint32_t i = 3; i <= 112; ++i) {
+        s.staff.push_back({i, stdata_test::staff("1 2", "GUS", "HOLM")});
+    }
+    for (std::uint32_t i = 113; i <= 115; ++i) {
+        s.staff.push_back({i, stdata_test::staff("101", "EVA", "FORS")});
+    }
+    s.write(dir.path());
+
+    std::ostringstream out, err;
+    EXPECT_EQ(stdata::check_store(dir.path().string(), out, err, false), 1);
+    std::string expected;
+    for (std::uint32_t i = 1; i <= 100; ++i) {
+        expected += "INVEN.DAT: record " + std::to_string(i) +
+                    ": INV-VENDOR-CODE: note: 00000999 names no vendor: no key record in use of "
+                    "VENKEY.DAT holds it\n";
+    }
+    for (std::uint32_t i = 3; i <= 115; ++i) {
+        if (i <= 102) {
+            expected += "STAFF.DAT: record " + std::to_string(i) +
+                        ": STF-PERSONAL-ID: \"1 2\" is not digits\n";
+        } else if (i >= 113) {
+            expected += "STAFF.DAT: record " + std::to_string(i) +
+                        ": STF-PERSONAL-ID: 101 is also the ID of record 1, the only one the "
+                        "update program finds\n";
+        }
+    }
+    expected += "INVEN.DAT: INV-VENDOR-CODE: 50 more notes of this kind not shown (150 in all)\n";
+    expected += "STAFF.DAT: STF-PERSONAL-ID: 10 more errors of this kind not shown (110 in all)\n";
+    expected += "stdata check: " + dir.path().string() + ": 113 errors, 150 notes\n";
+    EXPECT_EQ(out.str(), expected);
 }
 
 // A store whose vendor files hold more than 100,000 records.

@@ -1,7 +1,8 @@
-// The word-at-a-time paths of the data tool's CSV reading and writing (tools/stdata/words.h)
-// against their byte-at-a-time forms: the same inputs shifted by 0 to 16 bytes, so that every
-// quote, comma, CR LF and UTF-8 character of the table meets every position of an eight-byte
-// word, and its end; read whole and in small reads, so that the reader's buffer ends there too.
+// The word-at-a-time paths of the data tool's CSV reading and writing and of its export
+// (tools/stdata/words.h) against their byte-at-a-time forms: the same inputs shifted by 0 to 16
+// bytes, so that every quote, comma, CR LF and UTF-8 character of the table meets every position of
+// an eight-byte word, and its end; read whole and in small reads, so that the reader's buffer ends
+// there too.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -102,6 +103,26 @@ TEST(WordTests, AgreeWithTheTestOfEachByte) {
                       std::all_of(t.begin(), t.end(), digit))
                 << t;
             EXPECT_EQ(stdata::printable_ascii(t), std::all_of(t.begin(), t.end(), printable)) << t;
+            // The export's tests of a field, on the field with room after it.
+            const std::string padded = t + std::string(8, 'x');
+            const auto first = [&](auto stops) {
+                return static_cast<std::size_t>(std::find_if(t.begin(), t.end(), stops) -
+                                                t.begin());
+            };
+            const auto csv_stop = [&](char c) { return !printable(c) || c == ',' || c == '"'; };
+            EXPECT_EQ(stdata::printable_run(padded.data(), t.size()),
+                      first([&](char c) { return !printable(c); }))
+                << t;
+            EXPECT_EQ(stdata::plain_csv_run(padded.data(), t.size()), first(csv_stop)) << t;
+            const std::size_t trimmed = t.find_last_not_of(' ') + 1;  // npos + 1 is 0
+            EXPECT_EQ(stdata::without_trailing_spaces(padded.data(), t.size()), trimmed) << t;
+            std::string copy(t.size() + 8, '?');
+            const stdata::FieldCopy seen =
+                stdata::copy_field<true>(copy.data(), padded.data(), t.size(), true);
+            EXPECT_EQ(copy.substr(0, t.size()), t);
+            EXPECT_EQ(seen.trimmed, trimmed) << t;
+            EXPECT_EQ(seen.printable, std::all_of(t.begin(), t.end(), printable)) << t;
+            EXPECT_EQ(seen.comma_or_quote, t.find_first_of(",\"") != std::string::npos) << t;
             std::uint64_t value = 0;
             if (t.size() <= 19 && stdata::digits_at(t.data(), t.size(), value)) {
                 EXPECT_EQ(value, t.empty() ? 0 : std::stoull(t)) << t;

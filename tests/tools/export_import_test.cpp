@@ -23,6 +23,9 @@ struct RoundTripCase {
     const files::FileSpec* file_spec;
     Records records;
     bool force = false;  // the store check finds errors that the import is to let through
+    // A digit field that holds what is not digits: it comes back only into the file that holds
+    // it now; an import into a store without that file names the field and writes nothing.
+    const char* damaged_digits = nullptr;
 };
 
 // Vendor records that exercise the CSV form: commas, quotes, CR LF inside a relative record,
@@ -106,7 +109,8 @@ std::vector<RoundTripCase> round_trip_cases() {
         {"analysis_carried_fields", &files::ANALS_DAT, carried},
         // An empty staff file counts as not present: an error of the check.
         {"empty_staff", &files::STAFF_DAT, {}, true},
-        {"vendors_with_every_byte", &files::VEND_DAT, every_byte_vendors()},
+        {"vendors_with_every_byte", &files::VEND_DAT, every_byte_vendors(), false,
+         "field VEND-PHONE: \"555-0100 X\" is not digits"},
     };
 }
 
@@ -125,14 +129,30 @@ TEST_P(RoundTrip, ExportThenImportGivesTheSameBytes) {
         ASSERT_EQ(stdata::export_file((from / name).string(), true, csv, err, encoding),
                   stdata::kExitOk)
             << err.str();
-        std::istringstream in(csv.str());
         stdata::ImportOptions options;
         options.encoding = encoding;
         options.force = c.force;
-        ASSERT_EQ(stdata::import_file((to / name).string(), in, err, options), stdata::kExitOk)
-            << err.str();
-        EXPECT_EQ(to.read(name), original) << csv.str();
+        std::istringstream in(csv.str());
+        if (!c.damaged_digits) {
+            ASSERT_EQ(stdata::import_file((to / name).string(), in, err, options), stdata::kExitOk)
+                << err.str();
+            EXPECT_EQ(to.read(name), original) << csv.str();
+        } else {
+            std::ostringstream refused;
+            EXPECT_EQ(stdata::import_file((to / name).string(), in, refused, options),
+                      stdata::kExitFailure);
+            EXPECT_NE(refused.str().find(c.damaged_digits), std::string::npos) << refused.str();
+            EXPECT_FALSE(to.exists(name));
+        }
         EXPECT_EQ(from.read(name), original);  // export wrote nothing
+        // Into the file it came from: replaced by the same bytes, its damage carried through.
+        std::istringstream again(csv.str());
+        std::ostringstream messages;
+        ASSERT_EQ(stdata::import_file((from / name).string(), again, messages, options),
+                  stdata::kExitOk)
+            << messages.str();
+        EXPECT_NE(messages.str().find(" written\n"), std::string::npos) << messages.str();
+        EXPECT_EQ(from.read(name), original) << csv.str();
     }
 }
 
@@ -183,7 +203,7 @@ TEST(Export, CsvOfTheParameterFileFillsTheColumnsOfEachRecordsType) {
               "PAR-REC-TYPE,PAR-PROV-TAX-RATE,PAR-GST-RATE,PAR-RECEIPT-COPIES,PAR-QTR-FIGURE-1,"
               "PAR-QTR-FIGURE-2,PAR-QTR-FIGURE-3,PAR-QTR-BEGIN-DATE,PAR-QTR-END-DATE,PAR-CO-NAME,"
               "PAR-CO-ADDRESS,PAR-CO-CITY-STATE-ZIP,PAR-CO-PHONE,PAR-FILLER,PAR-OTHER\n"
-              "1,070,050,1,,,,,,,,,," +
+              "1,.070,.050,1,,,,,,,,,," +
                   std::string(62, ' ') +
                   "KEPT,\n"
                   "2,,,,00000000,00000000,00000000,000000,000000,,,,,,\n"
@@ -291,8 +311,7 @@ std::vector<BadImport> bad_imports() {
         {"digits_expected",
          &files::VEND_DAT,
          kVendHeader + kVendGood + "2,00000200,ACME,1 ROAD,TOWN,NY,12A45,5550100000\n",
-         {"line 3, field VEND-ZIP: \"12A45\" is neither digits nor the field's 9 characters as "
-          "stored: give 1 to 9 digits"}},
+         {"line 3, field VEND-ZIP: \"12A45\" is not digits: give 1 to 9 digits"}},
         {"too_long_and_empty_digits",
          &files::VEND_DAT,
          kVendHeader + "1,00000100,A NAME OF MORE THAN TWENTY,1 ROAD,TOWN,NY,,5550100000\n",
@@ -334,7 +353,7 @@ std::vector<BadImport> bad_imports() {
           "record cannot hold"}},
         {"field_of_another_type",
          &files::POSPAR_DAT,
-         kParHeader + "1,070,050,1,,,,,,,,,\n6,,,,,,,,,,,ZIP,\n",
+         kParHeader + "1,.070,.050,1,,,,,,,,,\n6,,,,,,,,,,,ZIP,\n",
          {"line 3, field PAR-CO-CITY-STATE-ZIP: is not a field of a type 6 record; leave it "
           "empty"}},
         {"quote_inside_a_value",

@@ -127,12 +127,14 @@ TEST_F(ImportStore, FindingsOfFilesTheImportLeavesAloneAreNotItsBusiness) {
 }
 
 TEST_F(ImportStore, TheRulesOfCheckHoldForEveryFileImported) {
-    // A record type the update program does not know stops its reading of POSPAR.DAT.
+    // A record type the update program does not know stops its reading of POSPAR.DAT. It is
+    // the store's own (the first record holds it now): a digit field carries that through.
+    dir_.write("POSPAR.DAT", "X" + std::string(79, ' ') + "\r\n");
     const std::string parameters =
         "PAR-REC-TYPE,PAR-PROV-TAX-RATE,PAR-GST-RATE,PAR-RECEIPT-COPIES,PAR-QTR-FIGURE-1,"
         "PAR-QTR-FIGURE-2,PAR-QTR-FIGURE-3,PAR-QTR-BEGIN-DATE,PAR-QTR-END-DATE,PAR-CO-NAME,"
         "PAR-CO-ADDRESS,PAR-CO-CITY-STATE-ZIP,PAR-CO-PHONE,PAR-OTHER\n"
-        "X,,,,,,,,,,,,,\n1,070,050,1,,,,,,,,,,\n";
+        "X,,,,,,,,,,,,,\n1,.070,.050,1,,,,,,,,,,\n";
     // Reorder flags, and a staff ID twice.
     Store s = Store::good();
     s.inven[0].bytes[files::INV_REORDER_FLAG.offset] = '0';

@@ -34,7 +34,7 @@ constexpr const char* kItemHeader =
     "INV-MIN-LIMIT,INV-REORDER-FLAG,INV-UNIT-COST,INV-RETAIL-PRICE,INV-DESCRIPTION,"
     "INV-SOLD-TO-DATE,INV-SOLD-THIS-YEAR,INV-UNIT-MEASURE,INV-CONSIGNMENT\n";
 constexpr const char* kFrame =
-    "1,600,20,2002,1040,10,5,2,0,0000860,0001995,PICTURE FRAME,0,0,1,N\n";
+    "1,600,20,2002,1040,10,5,2,0,8.60,19.95,PICTURE FRAME,0,0,1,N\n";
 
 // The two digits of this year on the local clock.
 std::string this_year() {
@@ -160,10 +160,10 @@ TEST(NewStore, ImportWithKeysRefusesWhatCannotBeKeyedAndWritesNothing) {
         {"a code given twice", "2,1040,SECOND,,,,1,1\n", "import shop/VEND.DAT=VEND.csv --keys", 1,
          "shop/VEND.DAT: record 2: VEND-CODE: 00001040 is also the code of record 1; a key file "
          "names each code once"},
+        // Refused as every value that is not digits (the file does not hold it now).
         {"a code that is not digits", "2,12 4ABCD,DAMAGED,,,,1,1\n",
          "import shop/VEND.DAT=VEND.csv --keys", 1,
-         "shop/VEND.DAT: record 2: VEND-CODE: \"12 4ABCD\" is not digits, and a key is made of "
-         "digits"},
+         "shop/VEND.DAT: line 3, field VEND-CODE: \"12 4ABCD\" is not digits: give 1 to 8 digits"},
         {"the key file given too", "", "import shop/VEND.DAT=VEND.csv shop/VENKEY.DAT=k.csv --keys",
          2, "stdata: import: --keys writes VENKEY.DAT from VEND.DAT; leave it out"},
         {"no master file", "", "import shop/STAFF.DAT=VEND.csv --keys", 2,

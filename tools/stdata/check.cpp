@@ -21,15 +21,20 @@ files::RecordFile CheckContext::file_of(const files::FileSpec& file_spec) const 
     return files::make_record_file(file_spec, dir + "/" + std::string(file_spec.file_name));
 }
 
-bool CheckContext::open(files::RecordFile& file, const files::FileSpec& file_spec, FileSet depends,
-                        bool missing_is_note) {
+bool CheckContext::open_quietly(files::RecordFile& file, const files::FileSpec& file_spec) const {
     const NewFile* new_file = nullptr;
     for (const NewFile& f : new_files) {
         if (f.file_spec == &file_spec) new_file = &f;
     }
-    const files::FileStatus st =
-        new_file ? file.open_descriptor(new_file->descriptor) : file.open(files::OpenMode::Input);
-    if (st.ok()) return true;
+    return (new_file ? file.open_descriptor(new_file->descriptor)
+                     : file.open(files::OpenMode::Input))
+        .ok();
+}
+
+bool CheckContext::open(files::RecordFile& file, const files::FileSpec& file_spec, FileSet depends,
+                        bool missing_is_note) {
+    if (open_quietly(file, file_spec)) return true;
+    const files::FileStatus st = file.status();
     if (st == files::status::kFileMissing && missing_is_note) {
         report.note(depends, file_spec.file_name, 0, "",
                     "missing: the update program starts from the default parameters "
@@ -41,6 +46,7 @@ bool CheckContext::open(files::RecordFile& file, const files::FileSpec& file_spe
 }
 
 NotedFields::NotedFields(std::span<const files::Field> layout) {
+    std::vector<std::pair<std::size_t, std::size_t>> runs;  // fields that follow one another
     static constexpr std::array<const files::Field*, 5> kOwnRules{
         &files::INV_REORDER_FLAG, &files::STF_PERSONAL_ID, &files::ANL_YEAR, &files::ANL_BOY_VALUE,
         &files::PAR_REC_TYPE};
@@ -50,19 +56,20 @@ NotedFields::NotedFields(std::span<const files::Field> layout) {
         for (const files::Field* o : kOwnRules) own = own || (o->name == f.name);
         if (own) continue;
         fields_.push_back(f);
-        if (!runs_.empty() && runs_.back().first + runs_.back().second == f.offset) {
-            runs_.back().second += f.width;
+        if (!runs.empty() && runs.back().first + runs.back().second == f.offset) {
+            runs.back().second += f.width;
         } else {
-            runs_.emplace_back(f.offset, f.width);
+            runs.emplace_back(f.offset, f.width);
         }
     }
-}
-
-bool NotedFields::any_not_digits(std::string_view record) const {
-    for (const auto& [offset, width] : runs_) {
-        if (!all_digits_at(record.data() + offset, width)) return true;
+    for (const auto& [offset, width] : runs) {
+        if (width < 8) {
+            short_runs_.emplace_back(offset, width);
+            continue;
+        }
+        for (std::size_t at = 0; at + 8 <= width; at += 8) words_.push_back(offset + at);
+        if (width % 8 != 0) words_.push_back(offset + width - 8);
     }
-    return false;
 }
 
 void digit_notes(Report& report, FileSet depends, const files::FileSpec& file_spec, std::uint64_t n,
@@ -111,6 +118,7 @@ int check_store(const std::string& dir, std::ostream& out, std::ostream& err, bo
     const std::vector<NewFile> none;
     CheckContext context{dir, none, report, err, live_progress};
     check_all(context);
+    report.finish();
     const auto plural = [](int n, const char* word) {
         return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
     };
@@ -133,6 +141,7 @@ CheckCounts check_new_files(const std::string& dir, const std::vector<NewFile>& 
     Report report(out, shown);
     CheckContext context{dir, new_files, report, err, live_progress};
     check_all(context);
+    report.finish();
     return report.counts();
 }
 

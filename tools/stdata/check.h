@@ -2,7 +2,10 @@
 // be with its new files in place.
 #pragma once
 
+#include <cstdint>
 #include <iosfwd>
+#include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -10,10 +13,30 @@
 
 namespace stdata {
 
+// What the check keeps of a master file's records (VEND.DAT), made from the records as an
+// import parses them, so that the check of the new store does not read the new file back.
+class MasterRecords {
+  public:
+    explicit MasterRecords(const files::FileSpec& master);
+    ~MasterRecords();
+    MasterRecords(const MasterRecords&) = delete;
+    MasterRecords& operator=(const MasterRecords&) = delete;
+    // True for the files whose records it keeps.
+    static bool keeps(const files::FileSpec& file_spec);
+    // Takes record `number` of the new file (a later one of the same number replaces it).
+    void take(std::uint32_t number, std::span<const char> record);
+    struct Kept;  // the table, as check_keyed.cpp keeps it
+    Kept& kept() { return *kept_; }
+
+  private:
+    std::unique_ptr<Kept> kept_;
+};
+
 // A store file read from an open file instead of its own in the store (an import's new file).
 struct NewFile {
     const files::FileSpec* file_spec;
-    int descriptor;  // kept open by its owner while the check runs
+    int descriptor;                   // kept open by its owner while the check runs
+    MasterRecords* master = nullptr;  // its records as parsed; the check takes them over
 };
 
 struct CheckCounts {

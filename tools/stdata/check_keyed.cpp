@@ -1,15 +1,28 @@
 // The checks of the keyed trios (a control record, its key file and its master file: VCTRL.DAT,
-// VENKEY.DAT, VEND.DAT and ICTRL.DAT, INVKEY.DAT, INVEN.DAT). A master file's pass keeps the
-// code of each record number (eight bytes a record, 8 MB at the most), and the key file's pass
-// compares each key entry with that table, so no master record is read at random unless
-// something is wrong. Nothing is allocated per record while nothing is wrong.
+// VENKEY.DAT, VEND.DAT and ICTRL.DAT, INVKEY.DAT, INVEN.DAT), the two at once on two threads
+// where the process has two processors. Each file is read in large blocks and its records used
+// where they lie (check_pass.h). A master file's pass keeps the code of each record number (4 or
+// 8 bytes a record), and the key file's pass compares each key entry with that table, so no
+// master record is read at random unless something is wrong. Each item's vendor
+// code is looked up among the vendor codes of VENKEY.DAT. Nothing is allocated per record while
+// nothing is wrong.
+#include <sched.h>
+
 #include <array>
+#include <cerrno>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <optional>
+#include <ostream>
+#include <sstream>
 #include <string>
+#include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "tools/stdata/check_parts.h"
+#include "tools/stdata/check_pass.h"
 #include "tools/stdata/messages.h"
 #include "tools/stdata/text.h"
 #include "tools/stdata/words.h"
@@ -17,68 +30,57 @@
 
 namespace stdata {
 
+// The table of a master file made from the records an import parses, as its pass over the
+// file would make it.
+struct MasterRecords::Kept {
+    explicit Kept(const files::FileSpec& master) : noted(master.fields) {}
+    NotedFields noted;
+    VendorTable table;
+};
+
 namespace {
 
-// Where a pass over a relative file stopped because a read failed without moving on.
-struct Stop {
-    std::uint32_t record;
-    files::FileStatus status;
-    int error_number;
-};
-
-// Reads a relative file from its start to its end, calling `each(n, status)` for each slot that
-// holds a record or is damaged, with the record in `record`. Returns where it stopped when a
-// read failed without moving on to the next slot.
-template <class Each>
-std::optional<Stop> read_slots(files::RecordFile& file, std::span<char> record, Progress& progress,
-                               Each each) {
-    std::uint64_t done = 0;
-    for (;;) {
-        const std::uint32_t before = file.last_record_number();
-        const files::FileStatus st = file.read_next(record);
-        if (st.first() == '1') return std::nullopt;
-        const std::uint32_t n = file.last_record_number();
-        progress.step(++done);
-        if (n == before) return Stop{n + 1, st, file.error()};
-        each(n, st);
+// What the table of a master file keeps of its record `n` (`st` 30: a damaged slot), with each
+// item's vendor code looked up among `vendors` when they are known.
+template <class Keyed, class Table>
+void take_master_record(const Keyed& k, const NotedFields& noted, const VendorCodes* vendors,
+                        Table& table, std::uint32_t n, files::FileStatus st, const char* record) {
+    table.make_room(n);
+    table.last = std::max(table.last, n);
+    if (!st.ok()) {
+        table.entries[n] = Table::kDamaged;
+        return;
     }
+    std::uint64_t code = 0;
+    if (digits_at(record, k.key_code.width, code)) {
+        table.set_code(n, code);
+    } else {
+        table.entries[n] = Table::kNotDigits;
+    }
+    const std::string_view bytes(record, k.master.record_length);
+    if (k.inventory) {
+        if (bytes[files::INV_REORDER_FLAG.offset] != files::reorder_flag(bytes)) {
+            table.mark(n, Table::kWrongFlag);
+        }
+        std::uint64_t vendor = 0;
+        if (vendors &&
+            digits_at(record + files::INV_VENDOR_CODE.offset, files::INV_VENDOR_CODE.width,
+                      vendor) &&
+            !vendors->has(vendor)) {
+            table.mark(n, Table::kNoVendor);
+        }
+    }
+    if (noted.any_not_digits(bytes)) table.mark(n, Table::kDigitNotes);
 }
 
-// What a master file's pass keeps of each record number, in one word, so that a key entry
-// costs one look at the table: in the low 56 bits the code as a number (at most 16 digits) or
-// what stands there instead, in the high bits what the findings after the key pass need.
-struct MasterTable {
-    static constexpr std::uint64_t kCodeBits = (std::uint64_t{1} << 56) - 1;
-    static constexpr std::uint64_t kEmpty = kCodeBits;  // no record (or not read)
-    static constexpr std::uint64_t kDamaged = kCodeBits - 1;
-    static constexpr std::uint64_t kNotDigits = kCodeBits - 2;            // a code not all digits
-    static constexpr std::uint64_t kReached = std::uint64_t{1} << 56;     // a key entry leads here
-    static constexpr std::uint64_t kWrongFlag = std::uint64_t{1} << 57;   // INV-REORDER-FLAG
-    static constexpr std::uint64_t kDigitNotes = std::uint64_t{1} << 58;  // a digit field holds
-                                                                          // something else
-    std::vector<std::uint64_t> entries;                                   // by record number
-    std::uint32_t last = 0;    // the highest record number read
-    std::optional<Stop> stop;  // where reading failed, if it did
-
-    // Room for record numbers up to `n`.
-    void make_room(std::uint64_t n) {
-        if (n < entries.size()) return;
-        entries.resize(
-            static_cast<std::size_t>(std::min<std::uint64_t>(n, files::kMaxRecordNumber) + 1),
-            kEmpty);
-    }
-    std::uint64_t code(std::uint32_t n) const {
-        return n < entries.size() ? entries[n] & kCodeBits : kEmpty;
-    }
-    std::uint64_t flags(std::uint32_t n) const { return entries[n] & ~kCodeBits; }
-    void mark(std::uint32_t n, std::uint64_t flag) { entries[n] |= flag; }
-};
-
-// The check of one keyed trio after another.
+// The check of one keyed trio, its master codes kept in a `Table`.
+template <class Table>
 class KeyedCheck {
   public:
     using Range = files::ControlRange;
-    explicit KeyedCheck(CheckContext& context) : c_(context) {}
+    // With `vendors`, each item's vendor code is looked up among them.
+    KeyedCheck(CheckContext& context, const VendorCodes* vendors = nullptr)
+        : c_(context), vendors_(vendors) {}
 
     // A control record, its key file and master file.
     struct Keyed {
@@ -151,8 +153,8 @@ class KeyedCheck {
         // A master file that key records in use lead into is needed by them too.
         const bool keys_in_use = range && key_open && range->end > range->first;
         const bool master_open = c_.open(master, k.master, b.master | (keys_in_use ? b.all() : 0));
-        MasterTable table;
-        if (master_open) master_pass(k, master, table);
+        Table table;
+        if (master_open && !take_prebuilt(k, table)) master_pass(k, master, table);
         const bool keys_checked = range && key_open;
         if (keys_checked) {
             key_pass(k, b, *range, key, master_open ? &master : nullptr, table);
@@ -195,48 +197,63 @@ class KeyedCheck {
 
     // One sequential pass over the master file: the code of each record number, the slots
     // that are damaged, the items whose reorder flag is wrong, the records with digit notes.
-    void master_pass(const Keyed& k, files::RecordFile& master, MasterTable& table) {
+    void master_pass(const Keyed& k, files::RecordFile& master, Table& table) {
         const std::uint64_t estimate = estimated_records(master, k.master);
         Progress progress(c_.err, c_.live, k.master.file_name, "master records", estimate);
         table.make_room(estimate);
         const NotedFields noted(k.master.fields);
-        std::string record(k.master.record_length, ' ');
-        const std::size_t width = k.key_code.width;
-        const std::optional<Stop> stop =
-            read_slots(master, record, progress, [&](std::uint32_t n, files::FileStatus st) {
-                table.make_room(n);
-                table.last = n;
-                if (!st.ok()) {
-                    table.entries[n] = MasterTable::kDamaged;
-                    return;
+        const std::optional<Stop> stop = each_slot(
+            master, k.master.record_length, progress,
+            [&](std::uint32_t n, files::FileStatus st, const char* record) {
+                take_master(k, noted, table, n, st, record);
+            },
+            [&](const char* ahead) {
+                std::uint64_t vendor = 0;
+                if (vendors_ && digits_at(ahead + files::INV_VENDOR_CODE.offset,
+                                          files::INV_VENDOR_CODE.width, vendor)) {
+                    vendors_->prefetch(vendor);
                 }
-                std::uint64_t code = 0;
-                table.entries[n] =
-                    digits_at(record.data(), width, code) ? code : MasterTable::kNotDigits;
-                if (k.inventory &&
-                    record[files::INV_REORDER_FLAG.offset] != files::reorder_flag(record)) {
-                    table.mark(n, MasterTable::kWrongFlag);
-                }
-                if (noted.any_not_digits(record)) table.mark(n, MasterTable::kDigitNotes);
             });
         if (stop) table.stop = *stop;
+    }
+
+    // Takes the table of the master file that an import made from the records it parsed (the
+    // vendor master's); false when there is none.
+    bool take_prebuilt(const Keyed& k, Table& table) {
+        if constexpr (std::is_same_v<Table, VendorTable>) {
+            for (const NewFile& f : c_.new_files) {
+                if (f.file_spec == &k.master && f.master) {
+                    table = std::move(f.master->kept().table);
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+
+    // What the table keeps of master record `n` (`st` 30: a damaged slot).
+    void take_master(const Keyed& k, const NotedFields& noted, Table& table, std::uint32_t n,
+                     files::FileStatus st, const char* record) {
+        take_master_record(k, noted, vendors_, table, n, st, record);
     }
 
     // One sequential pass over the key file, each key entry in use compared with the table of
     // master codes; a master record is read only for the words of a finding.
     void key_pass(const Keyed& k, const Bits& b, const Range& r, files::RecordFile& key,
-                  files::RecordFile* master, MasterTable& table) {
+                  files::RecordFile* master, Table& table) {
         Progress progress(c_.err, c_.live, k.key.file_name, "key records",
                           estimated_records(key, k.key));
         const FileSet in_use_bits = b.control | b.key;
-        std::string record(k.key.record_length, ' ');
         std::string master_record(k.master.record_length, ' ');
         const std::size_t width = k.key_code.width;
         std::uint32_t expected = r.first;  // the next record number in use
         std::array<char, 16> previous{};   // the code of the record before, in the range
         std::uint32_t previous_number = 0;
-        const std::optional<Stop> stop =
-            read_slots(key, record, progress, [&](std::uint32_t n, files::FileStatus st) {
+        bool previous_digits = false;  // and its value when it is digits
+        std::uint64_t previous_value = 0;
+        const std::optional<Stop> stop = each_slot(
+            key, k.key.record_length, progress,
+            [&](std::uint32_t n, files::FileStatus st, const char* record) {
                 const bool in_use = n >= r.first && n < r.end;
                 if (in_use && n > expected) hole(k, b, r, expected, n - 1);
                 if (in_use) expected = n + 1;
@@ -246,7 +263,7 @@ class KeyedCheck {
                     return;
                 }
                 if (!in_use) return;
-                const std::string_view code(record.data() + k.key_code.offset, width);
+                const std::string_view code(record + k.key_code.offset, width);
                 std::uint64_t value = 0;
                 const bool digits = digits_at(code.data(), width, value);
                 if (!digits) {
@@ -254,22 +271,29 @@ class KeyedCheck {
                                     shown(code) + " is not digits");
                 }
                 const std::string_view before_code(previous.data(), width);
-                if (previous_number != 0 && code < before_code) {
+                // Codes of digits of one width are in the order of their values.
+                const bool below =
+                    digits && previous_digits ? value < previous_value : code < before_code;
+                const bool same =
+                    digits && previous_digits ? value == previous_value : code == before_code;
+                if (previous_number != 0 && below) {
                     c_.report.error(in_use_bits, k.key.file_name, n, k.key_code.name,
                                     shown_digits(code) + " is below the code of record " +
                                         std::to_string(previous_number) + " (" +
                                         shown_digits(before_code) +
                                         "): the key records are not sorted");
-                } else if (previous_number != 0 && code == before_code) {
+                } else if (previous_number != 0 && same) {
                     c_.report.error(in_use_bits, k.key.file_name, n, k.key_code.name,
                                     shown_digits(code) + " is also the code of record " +
                                         std::to_string(previous_number));
                 }
                 std::copy(code.begin(), code.end(), previous.begin());
+                previous_digits = digits;
+                previous_value = value;
                 previous_number = n;
-                const std::string_view recno(record.data() + k.key_recno.offset, k.key_recno.width);
+                const std::string_view recno(record + k.key_recno.offset, k.key_recno.width);
                 std::uint64_t recno_value = 0;
-                const bool recno_digits = digits_at(recno.data(), recno.size(), recno_value);
+                const bool recno_digits = recno_at(k, record, recno_value);
                 const auto m = static_cast<std::uint32_t>(recno_value);
                 if (!recno_digits || m == 0) {
                     c_.report.error(in_use_bits, k.key.file_name, n, k.key_recno.name,
@@ -278,10 +302,14 @@ class KeyedCheck {
                 }
                 if (!master) return;
                 if (digits && table.code(m) == value) {
-                    table.mark(m, MasterTable::kReached);
+                    table.mark(m, Table::kReached);
                     return;
                 }
                 key_mismatch(k, b, n, m, code, *master, master_record, table);
+            },
+            [&](const char* ahead) {
+                std::uint64_t m = 0;
+                if (recno_at(k, ahead, m)) table.prefetch(static_cast<std::uint32_t>(m));
             });
         if (stop) {
             c_.report.error(b.key, k.key.file_name, stop->record, "",
@@ -291,10 +319,25 @@ class KeyedCheck {
         past_last(b.key, k.key, key);
     }
 
+    // The record number of a key record (`slot`, its L + 2 bytes) as a number, when it is six
+    // digits. The six and the two bytes after them are read as one word where the slot has them.
+    static bool recno_at(const Keyed& k, const char* slot, std::uint64_t& value) {
+        static_assert(files::kRecordNumberWidth == 6);
+        const char* p = slot + k.key_recno.offset;
+        if (k.key_recno.offset + 8 > files::slot_length(k.key.record_length)) {
+            return digits_at(p, k.key_recno.width, value);
+        }
+        // "RRRRRR??" as "00RRRRRR": the six digits in the word's last six bytes.
+        const std::uint64_t w = (word_at(p) << 16) | 0x3030;
+        if (!eight_digits(w)) return false;
+        value = eight_digits_value(w);
+        return true;
+    }
+
     // A key entry whose master record is not there or holds another code.
     void key_mismatch(const Keyed& k, const Bits& b, std::uint32_t n, std::uint32_t m,
                       std::string_view code, files::RecordFile& master, std::string& master_record,
-                      MasterTable& table) {
+                      Table& table) {
         const std::string target =
             "points at record " + std::to_string(m) + " of " + std::string(k.master.file_name);
         const std::uint64_t stored = table.code(m);
@@ -306,12 +349,12 @@ class KeyedCheck {
                                 " (status " + table.stop->status.str() + ")");
             return;
         }
-        if (stored == MasterTable::kEmpty) {
+        if (stored == Table::kEmpty) {
             c_.report.error(b.all(), k.key.file_name, n, k.key_recno.name,
                             target + ", an empty slot");
             return;
         }
-        if (stored == MasterTable::kDamaged) {
+        if (stored == Table::kDamaged) {
             c_.report.error(b.all(), k.key.file_name, n, k.key_recno.name,
                             target + ", which cannot be read: damaged slot (status " +
                                 files::status::kDamagedSlot.str() + ")");
@@ -328,7 +371,7 @@ class KeyedCheck {
         }
         const std::string_view master_code(master_record.data(), code.size());
         if (master_code == code) {
-            table.mark(m, MasterTable::kReached);
+            table.mark(m, Table::kReached);
             return;
         }
         c_.report.error(b.all(), k.key.file_name, n, k.key_recno.name,
@@ -339,25 +382,26 @@ class KeyedCheck {
     // The findings of the master records, in record order: damaged slots, records no key
     // reaches, wrong reorder flags, digit fields that hold something else.
     void master_findings(const Keyed& k, const Bits& b, files::RecordFile& master,
-                         const MasterTable& table, bool keys_checked) {
+                         const Table& table, bool keys_checked) {
         std::string record(k.master.record_length, ' ');
         const NotedFields noted(k.master.fields);
         const std::size_t width = k.key_code.width;
         for (std::uint32_t n = 1; n <= table.last; ++n) {
             const std::uint64_t code = table.code(n);
             const std::uint64_t flags = table.flags(n);
-            if (code == MasterTable::kEmpty) continue;
-            if (code == MasterTable::kDamaged) {
+            if (code == Table::kEmpty) continue;
+            if (code == Table::kDamaged) {
                 c_.report.error(b.master, k.master.file_name, n, "",
                                 "damaged slot (status " + files::status::kDamagedSlot.str() + ")");
                 continue;
             }
-            const bool unreached = keys_checked && (flags & MasterTable::kReached) == 0;
-            if (!unreached && (flags & (MasterTable::kWrongFlag | MasterTable::kDigitNotes)) == 0) {
+            const bool unreached = keys_checked && (flags & Table::kReached) == 0;
+            if (!unreached &&
+                (flags & (Table::kWrongFlag | Table::kDigitNotes | Table::kNoVendor)) == 0) {
                 continue;
             }
             std::string code_text(width, '0');
-            if (code == MasterTable::kNotDigits || (flags & ~MasterTable::kReached) != 0) {
+            if (code == Table::kNotDigits || (flags & ~Table::kReached) != 0) {
                 if (!master.read(n, record).ok()) continue;  // changed under the check
                 code_text = shown_digits(std::string_view(record.data(), width));
             } else {
@@ -368,16 +412,27 @@ class KeyedCheck {
                                code_text + " is not reached from any key record of " +
                                    std::string(k.key.file_name));
             }
-            if (flags & MasterTable::kWrongFlag) reorder_flag(b.master, n, record);
-            if (flags & MasterTable::kDigitNotes) {
+            if (flags & Table::kWrongFlag) reorder_flag(b.master, n, record);
+            if (flags & Table::kDigitNotes) {
                 digit_notes(c_.report, b.master, k.master, n, record, noted.fields());
             }
+            if (flags & Table::kNoVendor) no_vendor(n, record);
         }
         if (table.stop) {
             c_.report.error(b.master, k.master.file_name, table.stop->record, "",
                             stops_here(k.master, table.stop->status, table.stop->error_number));
         }
         past_last(b.master, k.master, master);
+    }
+
+    // An item whose INV-VENDOR-CODE is the code of no vendor that the update program finds.
+    void no_vendor(std::uint32_t n, std::string_view record) {
+        const FileSet depends =
+            file_bit(files::INVEN_DAT) | file_bit(files::VENKEY_DAT) | file_bit(files::VCTRL_DAT);
+        c_.report.note(depends, files::INVEN_DAT.file_name, n, files::INV_VENDOR_CODE.name,
+                       std::string(record.substr(files::INV_VENDOR_CODE.offset,
+                                                 files::INV_VENDOR_CODE.width)) +
+                           " names no vendor: no key record in use of VENKEY.DAT holds it");
     }
 
     // INV-REORDER-FLAG is not what on hand and minimum call for (files::reorder_flag).
@@ -398,18 +453,116 @@ class KeyedCheck {
 
   private:
     CheckContext& c_;
+    const VendorCodes* vendors_;
 };
+
+// The two keyed trios.
+const KeyedCheck<VendorTable>::Keyed kVendorTrio{
+    files::VCTRL_DAT,  files::VCTL_FIRST_REC, files::VCTL_END_REC,
+    files::VENKEY_DAT, files::VKEY_CODE,      files::VKEY_RECNO,
+    files::VEND_DAT,   files::VEND_CODE.name, false};
+const KeyedCheck<ItemTable>::Keyed kItemTrio{
+    files::ICTRL_DAT,  files::ICTL_FIRST_REC,         files::ICTL_END_REC,
+    files::INVKEY_DAT, files::IKEY_ITEM_NUMBER,       files::IKEY_RECNO,
+    files::INVEN_DAT,  "INV-CAT/INV-GRP/INV-ELEMENT", true};
 
 }  // namespace
 
-void check_keyed_trios(CheckContext& context) {
-    KeyedCheck check(context);
-    check.keyed({files::VCTRL_DAT, files::VCTL_FIRST_REC, files::VCTL_END_REC, files::VENKEY_DAT,
-                 files::VKEY_CODE, files::VKEY_RECNO, files::VEND_DAT, files::VEND_CODE.name,
-                 false});
-    check.keyed({files::ICTRL_DAT, files::ICTL_FIRST_REC, files::ICTL_END_REC, files::INVKEY_DAT,
-                 files::IKEY_ITEM_NUMBER, files::IKEY_RECNO, files::INVEN_DAT,
-                 "INV-CAT/INV-GRP/INV-ELEMENT", true});
+MasterRecords::MasterRecords(const files::FileSpec& master)
+    : kept_(std::make_unique<Kept>(master)) {}
+
+MasterRecords::~MasterRecords() = default;
+
+bool MasterRecords::keeps(const files::FileSpec& file_spec) {
+    // An item's findings also need the vendor codes of the new store, which are not known while
+    // INVEN.DAT is parsed: the check reads INVEN.DAT itself.
+    return &file_spec == &files::VEND_DAT;
+}
+
+void MasterRecords::take(std::uint32_t number, std::span<const char> record) {
+    if (number < 1 || number > files::kMaxRecordNumber) return;
+    take_master_record(kVendorTrio, kept_->noted, nullptr, kept_->table, number, files::status::kOk,
+                       record.data());
+}
+
+namespace {
+
+// Reads the vendor codes of the key records in use of VENKEY.DAT into `codes`, quietly (the
+// vendor trio's own check reports what is wrong there); nothing is known when the control
+// record or the key file cannot be read.
+void read_vendor_codes(CheckContext& c, VendorCodes& codes) {
+    files::RecordFile control = c.file_of(files::VCTRL_DAT);
+    files::RecordFile key = c.file_of(files::VENKEY_DAT);
+    if (!c.open_quietly(control, files::VCTRL_DAT) || !c.open_quietly(key, files::VENKEY_DAT)) {
+        return;
+    }
+    files::VendorControlRecord record;
+    if (!control.read_next(record.data()).ok()) return;
+    const files::ControlRange r =
+        files::control_range(record[files::VCTL_FIRST_REC], record[files::VCTL_END_REC]);
+    if (!r.good()) return;
+    std::ostringstream none;
+    Progress quiet(none, false, "", "", 0);
+    const std::optional<Stop> stop = each_slot(
+        key, files::VENKEY_DAT.record_length, quiet,
+        [&](std::uint32_t n, files::FileStatus st, const char* bytes) {
+            std::uint64_t code = 0;
+            if (st.ok() && n >= r.first && n < r.end &&
+                digits_at(bytes + files::VKEY_CODE.offset, files::VKEY_CODE.width, code)) {
+                codes.add(code);
+            }
+        });
+    if (!stop) codes.known();
+}
+
+// The item trio's check, with each item's vendor code looked up among the vendors when its
+// findings are shown.
+void check_items(CheckContext& c) {
+    const FileSet vendor_bits =
+        file_bit(files::INVEN_DAT) | file_bit(files::VENKEY_DAT) | file_bit(files::VCTRL_DAT);
+    // Only where the item trio is checked at all (an import of vendor files alone leaves the
+    // items alone).
+    const FileSet item_bits =
+        file_bit(files::ICTRL_DAT) | file_bit(files::INVKEY_DAT) | file_bit(files::INVEN_DAT);
+    VendorCodes vendors;
+    if (c.report.shows(vendor_bits) && c.report.shows(item_bits)) read_vendor_codes(c, vendors);
+    KeyedCheck<ItemTable>(c, vendors.ready() ? &vendors : nullptr).keyed(kItemTrio);
+}
+
+// True when this process may run on at least two processors.
+bool two_processors() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) != 0)
+        return std::thread::hardware_concurrency() > 1;
+    return CPU_COUNT(&set) > 1;
+}
+
+}  // namespace
+
+void check_keyed_trios(CheckContext& c) {
+    const auto shows = [&](const files::FileSpec& control, const files::FileSpec& key,
+                           const files::FileSpec& master) {
+        return c.report.shows(file_bit(control) | file_bit(key) | file_bit(master));
+    };
+    // A second thread only where both trios have findings to show (an import of one file
+    // checks one trio).
+    if (!two_processors() || !shows(files::VCTRL_DAT, files::VENKEY_DAT, files::VEND_DAT) ||
+        !shows(files::ICTRL_DAT, files::INVKEY_DAT, files::INVEN_DAT)) {
+        KeyedCheck<VendorTable>(c).keyed(kVendorTrio);
+        check_items(c);
+        return;
+    }
+    // The item trio on a thread of its own, its findings and progress lines held until the
+    // vendor trio's are out, so that the report reads as the one-thread check's.
+    std::ostringstream item_out, item_err;
+    Report item_report(item_out, c.report.shown());
+    CheckContext items{c.dir, c.new_files, item_report, item_err, c.live};
+    std::thread item_thread([&] { check_items(items); });
+    KeyedCheck<VendorTable>(c).keyed(kVendorTrio);
+    item_thread.join();
+    c.report.take(item_report, item_out.str());
+    c.err << item_err.str();
 }
 
 }  // namespace stdata

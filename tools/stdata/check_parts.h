@@ -16,6 +16,7 @@
 
 #include "tools/stdata/check.h"
 #include "tools/stdata/check_report.h"
+#include "tools/stdata/words.h"
 #include "update/files/record_file.h"
 #include "update/files/records.h"
 
@@ -35,6 +36,8 @@ struct CheckContext {
     // unopenable file is reported (a missing one as a note with `missing_is_note`).
     bool open(files::RecordFile& file, const files::FileSpec& file_spec, FileSet depends,
               bool missing_is_note = false);
+    // The same with nothing reported.
+    bool open_quietly(files::RecordFile& file, const files::FileSpec& file_spec) const;
 };
 
 // The fields of a layout whose non-digits are only a note: every digit field except those that
@@ -45,12 +48,23 @@ class NotedFields {
   public:
     explicit NotedFields(std::span<const files::Field> layout);
     const std::vector<files::Field>& fields() const { return fields_; }
-    // True when one of the fields holds something else than digits.
-    bool any_not_digits(std::string_view record) const;
+    // True when one of the fields holds something else than digits (in the header: the passes
+    // call it for every record).
+    bool any_not_digits(std::string_view record) const {
+        bool digits = true;
+        for (const std::size_t at : words_) digits &= eight_digits(word_at(record.data() + at));
+        for (const auto& [offset, width] : short_runs_) {
+            digits &= all_digits_at(record.data() + offset, width);
+        }
+        return !digits;
+    }
 
   private:
     std::vector<files::Field> fields_;
-    std::vector<std::pair<std::size_t, std::size_t>> runs_;
+    // Each run of fields as words of eight characters (the last overlapping the one before it
+    // where the run is not a multiple of eight), and the runs shorter than a word.
+    std::vector<std::size_t> words_;
+    std::vector<std::pair<std::size_t, std::size_t>> short_runs_;
 };
 
 // A note for each digit field of `fields` that holds something else than digits.

@@ -20,17 +20,45 @@ FileSet file_bit(const files::FileSpec& file_spec) {
 }
 
 void Report::error(FileSet depends, std::string_view file, std::uint64_t record,
-                   std::string_view field, const std::string& text) {
+                   std::string_view field, const std::string& text, std::source_location where) {
     if (!shows(depends)) return;
     ++counts_.errors;
-    put(file, record, field, text);
+    if (count(file, field, where, false)) put(file, record, field, text);
 }
 
 void Report::note(FileSet depends, std::string_view file, std::uint64_t record,
-                  std::string_view field, const std::string& text) {
+                  std::string_view field, const std::string& text, std::source_location where) {
     if (!shows(depends)) return;
     ++counts_.notes;
-    put(file, record, field, "note: " + text);
+    if (count(file, field, where, true)) put(file, record, field, "note: " + text);
+}
+
+bool Report::count(std::string_view file, std::string_view field, const std::source_location& where,
+                   bool note) {
+    for (Kind& k : kinds_) {
+        if (k.line == where.line() && k.file == file && k.field == field && k.note == note &&
+            std::string_view(k.source) == where.file_name()) {
+            return ++k.count <= kMaxShown;
+        }
+    }
+    kinds_.push_back({file, field, where.line(), where.file_name(), note, 1});
+    return true;
+}
+
+void Report::take(const Report& other, const std::string& text) {
+    out_ << text;
+    counts_.errors += other.counts_.errors;
+    counts_.notes += other.counts_.notes;
+    kinds_.insert(kinds_.end(), other.kinds_.begin(), other.kinds_.end());
+}
+
+void Report::finish() {
+    for (const Kind& k : kinds_) {
+        if (k.count <= kMaxShown) continue;
+        put(k.file, 0, k.field,
+            std::to_string(k.count - kMaxShown) + (k.note ? " more notes" : " more errors") +
+                " of this kind not shown (" + std::to_string(k.count) + " in all)");
+    }
 }
 
 void Report::put(std::string_view file, std::uint64_t record, std::string_view field,

@@ -4,8 +4,10 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <source_location>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "tools/stdata/check.h"
 #include "update/files/records.h"
@@ -19,27 +21,53 @@ inline constexpr FileSet kAllFiles = (FileSet{1} << files::kStoreFiles.size()) -
 FileSet file_bit(const files::FileSpec& file_spec);
 
 // The findings of a check, each naming the file, the record number and the field. Only those
-// that depend on a file of `shown` are written and counted.
+// that depend on a file of `shown` are written and counted. Of the findings of one kind in one
+// file (one place of the check that finds them, in one field) the first kMaxShown are written;
+// finish() gives the count of the others.
 class Report {
   public:
+    static constexpr std::uint64_t kMaxShown = 100;
+
     Report(std::ostream& out, FileSet shown) : out_(out), shown_(shown) {}
 
     bool shows(FileSet depends) const { return (depends & shown_) != 0; }
+    FileSet shown() const { return shown_; }
     // Something the update program relies on is broken.
     void error(FileSet depends, std::string_view file, std::uint64_t record, std::string_view field,
-               const std::string& text);
+               const std::string& text,
+               std::source_location where = std::source_location::current());
     // Worth knowing, but nothing is broken.
     void note(FileSet depends, std::string_view file, std::uint64_t record, std::string_view field,
-              const std::string& text);
+              const std::string& text,
+              std::source_location where = std::source_location::current());
     const CheckCounts& counts() const { return counts_; }
+    // Takes the findings of a report made apart (on another thread) as if they were made here
+    // now: `text` is what it wrote.
+    void take(const Report& other, const std::string& text);
+    // For each kind of finding with more than kMaxShown, a line with the count of those not
+    // shown.
+    void finish();
 
   private:
+    // One kind of finding in one file.
+    struct Kind {
+        std::string_view file;
+        std::string_view field;
+        std::uint_least32_t line;  // where the check finds it
+        const char* source;
+        bool note;
+        std::uint64_t count;
+    };
+    // True when the finding is to be written (the first kMaxShown of its kind); counts it.
+    bool count(std::string_view file, std::string_view field, const std::source_location& where,
+               bool note);
     // "FILE: record N: FIELD: text"; record 0 and an empty field are left out.
     void put(std::string_view file, std::uint64_t record, std::string_view field,
              const std::string& text);
     std::ostream& out_;
     FileSet shown_;
     CheckCounts counts_;
+    std::vector<Kind> kinds_;  // in the order of their first finding
 };
 
 // The progress line of one pass over a large file on the error stream: with `live`, one line

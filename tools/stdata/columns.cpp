@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "tools/stdata/csv.h"
+#include "tools/stdata/money.h"
 #include "tools/stdata/words.h"
 
 namespace stdata {
@@ -92,40 +94,120 @@ std::string_view value_of(const files::Field& field, std::span<const char> recor
     return value;
 }
 
+char* put_decimal_value(char* out, const files::Field& field, std::span<const char> record) {
+    const std::string_view stored(record.data() + field.offset, field.width);
+    if (all_digits_at(stored.data(), stored.size())) {
+        return put_decimal(out, stored, field.decimals);
+    }
+    return put_csv_value(out, stored, Encoding::Utf8);
+}
+
+namespace {
+
+// True when every character is a digit or a blank: a digit field's characters as stored that
+// the update program reads (a blank as 0) and check notes.
+bool digits_or_blanks(std::string_view value) {
+    return std::all_of(value.begin(), value.end(), [](char c) {
+        return c == ' ' || static_cast<unsigned char>(c) - unsigned{'0'} <= 9;
+    });
+}
+
+// True when the record the file holds now has exactly `value` in the field.
+bool held_now(const HeldPlace& place, const files::Field& field, std::string_view value) {
+    if (!place.held || value.size() != field.width) return false;
+    const std::span<const char> held = place.held->record(place.number);
+    return held.size() >= field.offset + field.width &&
+           std::string_view(held.data() + field.offset, field.width) == value;
+}
+
+// The bytes of a CSV value: raw as they are, UTF-8 turned into them right in the field when
+// they fit there (a character is at most one byte), else in `scratch`. False (`problem` set)
+// for a character that gives no byte.
+bool value_bytes(std::string_view text, Encoding encoding, char* at, std::size_t width,
+                 std::string& scratch, std::string_view& value, std::string& problem) {
+    value = text;
+    if (encoding == Encoding::Bytes) return true;
+    char* room = at;
+    if (text.size() > width) {
+        scratch.resize(text.size());
+        room = scratch.data();
+    }
+    std::size_t written = 0;
+    if (const auto trouble = put_value_bytes(room, text, written)) {
+        problem = problem_text(*trouble);
+        return false;
+    }
+    value = std::string_view(room, written);
+    return true;
+}
+
+}  // namespace
+
 bool store_value(const files::FileSpec& file_spec, const files::Field& field, std::string_view text,
                  Encoding encoding, std::span<char> record, std::string& scratch,
-                 std::string& problem) {
+                 std::string& problem, HeldPlace place) {
     const auto bad = [&](std::string words) {
         problem = std::move(words);
         return false;
     };
     char* at = record.data() + field.offset;
+    const bool digits = field.form == files::Form::Digits;
+    const bool decimal = decimal_field(field) && encoding == Encoding::Utf8;
     // The common case first: 1 to n digits, right-aligned and zero-filled like every number of
     // the store files, so that a spreadsheet that dropped the leading zeros gets them back and
     // nothing is shifted.
-    if (field.form == files::Form::Digits && !text.empty() && text.size() <= field.width &&
+    if (digits && !decimal && !text.empty() && text.size() <= field.width &&
         all_digits_at(text.data(), text.size())) {
         std::memset(at, '0', field.width - text.size());
         std::memcpy(at + (field.width - text.size()), text.data(), text.size());
         return true;
     }
-    // Raw bytes are the record's bytes as they are. UTF-8 is turned into them right in the
-    // field when it fits there (a character is at most one byte), else in `scratch`.
-    std::string_view value = text;
-    if (encoding == Encoding::Utf8) {
-        char* room = at;
-        if (text.size() > field.width) {
-            scratch.resize(text.size());
-            room = scratch.data();
+    // An amount or rate in its decimal form, unless the record holds this very value now and
+    // it is no number the field could hold (a store's own damage, 0008.60, carried through).
+    std::optional<DecimalProblem> not_decimal;
+    if (decimal) {
+        const bool damage = text.size() == field.width && printable_ascii(text) &&
+                            !digits_or_blanks(text) && held_now(place, field, text);
+        if (!damage) {
+            not_decimal = read_decimal(text, field, at);
+            if (!not_decimal) return true;
         }
-        std::size_t written = 0;
-        if (const auto trouble = put_value_bytes(room, text, written)) {
-            return bad(problem_text(*trouble));
-        }
-        value = std::string_view(room, written);
     }
+    std::string_view value;
+    if (!value_bytes(text, encoding, at, field.width, scratch, value, problem)) return false;
     const auto width = [&] { return std::to_string(field.width); };
-    if (value.size() > field.width) {
+    if (digits) {
+        // Digits were taken above (in a decimal field as whole units). As they are stored: the
+        // field's characters when they are digits and blanks, any of a field the update program
+        // carries through without reading it, and whatever the record holds now; nothing else
+        // that is not digits.
+        const bool blanks =
+            digits_or_blanks(value) && (!decimal || not_decimal == DecimalProblem::NotANumber);
+        const bool as_stored = value.size() == field.width &&
+                               (blanks || carried_through(field) || held_now(place, field, value));
+        if (!as_stored) {
+            if (value.empty()) {
+                return bad(decimal ? "is empty; give an amount (" + decimal_range(field) + ")"
+                                   : "is empty; digits are expected");
+            }
+            if (not_decimal) {
+                return bad(decimal_problem_text(*not_decimal, shown_text(text, encoding), field));
+            }
+            if (value.size() > field.width) {
+                return bad(shown(value) + " is longer than its " + width() + " characters");
+            }
+            if (carried_through(field)) {
+                return bad(shown(value) + " is neither digits nor the field's " + width() +
+                           " characters as stored: give 1 to " + width() + " digits");
+            }
+            std::string words = shown(value) + " is not digits: give 1 to " + width() + " digits";
+            if (decimal_field(field)) {
+                words += "; with --bytes an amount is its stored digits, the last " +
+                         std::to_string(field.decimals) + " of them decimals";
+            }
+            return bad(words);
+        }
+    } else if (value.size() > field.width) {
         return bad(shown(value) + " is longer than its " + width() + " characters");
     }
     const bool line = file_spec.organization == files::Organization::LineSequential;
@@ -133,18 +215,8 @@ bool store_value(const files::FileSpec& file_spec, const files::Field& field, st
         return bad("holds a CR or LF (" + shown(value) +
                    "), which a line-sequential record cannot hold");
     }
-    if (field.form == files::Form::Digits) {
-        // Digits were taken above; otherwise only the field's characters as stored will do.
-        if (value.empty()) return bad("is empty; digits are expected");
-        if (value.size() != field.width) {
-            return bad(shown(value) + " is neither digits nor the field's " + width() +
-                       " characters as stored: give 1 to " + width() + " digits");
-        }
-        if (value.data() != at) std::memcpy(at, value.data(), value.size());
-    } else {
-        if (value.data() != at) std::memcpy(at, value.data(), value.size());
-        std::memset(at + value.size(), ' ', field.width - value.size());
-    }
+    if (value.data() != at) std::memcpy(at, value.data(), value.size());
+    std::memset(at + value.size(), ' ', field.width - value.size());
     if (line && field.offset == 0 && record[0] == files::kCtrlZ) {
         return bad("starts with Ctrl-Z, which ends a line-sequential file");
     }

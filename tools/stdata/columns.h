@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tools/stdata/parse.h"
 #include "tools/stdata/text.h"
 #include "update/files/records.h"
 
@@ -46,11 +47,24 @@ class ColumnMap {
 // and carried text fields without their trailing spaces.
 std::string_view value_of(const files::Field& field, std::span<const char> record);
 
+// The CSV value of a field that has decimals (decimal_field), in UTF-8: its decimal form when
+// the stored digits are digits, else the stored bytes as any CSV value. Written at `out`, which
+// has room for csv_field_room(field.width) bytes; returns the end. The raw form (--bytes)
+// writes the stored digits as every other field.
+char* put_decimal_value(char* out, const files::Field& field, std::span<const char> record);
+
+// Where a value that is not digits may come from: the record that the file holds now under the
+// same number (`number` in `held`; none when `held` is null).
+struct HeldPlace {
+    HeldRecords* held = nullptr;
+    std::uint32_t number = 0;
+};
+
 // Stores a CSV value into its field of `record` after checking it against the layout, with
 // `scratch` as room for its bytes. True when the value is good; else false, and `problem` says
 // what is wrong with it (data shown as glyphs, so the words are safe on a terminal).
 bool store_value(const files::FileSpec& file_spec, const files::Field& field, std::string_view text,
                  Encoding encoding, std::span<char> record, std::string& scratch,
-                 std::string& problem);
+                 std::string& problem, HeldPlace place = {});
 
 }  // namespace stdata

@@ -286,7 +286,7 @@ bool CsvReader::next(CsvRow& row) {
     }
 }
 
-char* put_csv_value(char* out, std::string_view value, Encoding encoding) {
+char* put_csv_value(char* out, std::string_view value, Encoding encoding, Room room) {
     // What each byte asks for: a glyph of more than itself, quotes, quotes in the raw form.
     static constexpr std::array<std::uint8_t, 256> kClass = [] {
         std::array<std::uint8_t, 256> t{};
@@ -295,13 +295,31 @@ char* put_csv_value(char* out, std::string_view value, Encoding encoding) {
         t['\r'] = t['\n'] = 1 | 4;
         return t;
     }();
+    // What the value asks for, eight bytes at a time (in the padded room the last word too,
+    // the bytes past the value left out of it), then the bytes after the last word.
     const bool raw = encoding == Encoding::Bytes;
-    unsigned asks = 0;
-    for (char c : value) asks |= kClass[static_cast<unsigned char>(c)];
+    std::uint64_t odd = 0, special = 0, line_end = 0;
+    std::size_t i = 0;
+    for (; i < value.size(); i += 8) {
+        const std::size_t left = value.size() - i;
+        if (left < 8 && room == Room::Exact) break;
+        const std::uint64_t w = word_at(value.data() + i);
+        const std::uint64_t in = first_bytes(left);
+        odd |= not_printable_mask(w) & in;
+        special |= (bytes_equal(w, ',') | bytes_equal(w, '"')) & in;
+        // CR and LF are not printable: looked for only among bytes that are not.
+        if (raw && odd != 0) line_end |= (bytes_equal(w, '\r') | bytes_equal(w, '\n')) & in;
+    }
+    unsigned asks = (odd != 0 ? 1 : 0) | (special != 0 ? 2 : 0) | (line_end != 0 ? 4 : 0);
+    for (; i < value.size(); ++i) asks |= kClass[static_cast<unsigned char>(value[i])];
     const bool quote = (asks & 2) != 0 || (raw && (asks & 4) != 0);
     const auto put = [&](std::string_view bytes) {
-        if (!raw && (asks & 1) != 0) return put_glyphs(out, bytes);
-        std::memcpy(out, bytes.data(), bytes.size());
+        if (!raw && (asks & 1) != 0) return put_glyphs(out, bytes, room);
+        if (room == Room::Padded) {
+            copy_words(out, bytes.data(), bytes.size());
+        } else {
+            std::memcpy(out, bytes.data(), bytes.size());
+        }
         return out + bytes.size();
     };
     if (!quote) return put(value);

@@ -135,8 +135,9 @@ class CsvReader {
 
 // Writes a value (code page 437 bytes) at `out` as a CSV field, as glyphs or as raw bytes, quoted
 // only when it must be: when it holds a comma or a quote, or in the raw form CR or LF. `out` has
-// room for csv_field_room(value.size()); returns the end of what was written.
-char* put_csv_value(char* out, std::string_view value, Encoding encoding);
+// room for csv_field_room(value.size()) (and the room around it that `room` says); returns the
+// end of what was written.
+char* put_csv_value(char* out, std::string_view value, Encoding encoding, Room room = Room::Exact);
 constexpr std::size_t csv_field_room(std::size_t bytes) {
     return kMaxGlyphBytes * bytes + 2;
 }

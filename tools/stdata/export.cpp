@@ -1,17 +1,25 @@
 // stdata export: every record of one store file as an aligned table or as CSV, in UTF-8 (each
-// byte as the glyph the screens show) or as raw bytes, each line made in one reused buffer.
+// byte as the glyph the screens show) or as raw bytes. Each line is made straight in the
+// output's buffer, from a plan of each record layout made once: a record of printable ASCII
+// (the common case, tested once) is copied field by field with its padding, any other goes
+// field by field through the glyphs or the CSV quoting.
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <memory>
 #include <ostream>
+#include <span>
 #include <vector>
 
 #include "tools/stdata/columns.h"
 #include "tools/stdata/csv.h"
 #include "tools/stdata/messages.h"
+#include "tools/stdata/money.h"
+#include "tools/stdata/output.h"
 #include "tools/stdata/parse.h"
 #include "tools/stdata/stdata.h"
+#include "tools/stdata/words.h"
 
 namespace stdata {
 
@@ -19,197 +27,383 @@ namespace {
 
 constexpr std::string_view kColumnGap = "  ";
 
-// One output line, made in a buffer of fixed room that serves every line of the file.
-class Line {
+// Bytes readable after a record, for the copies a word at a time that read past its last field.
+constexpr std::size_t kRecordSlack = 8;
+
+// The layout of a record (one of record_layouts) that a record's fields are, found by its
+// first field among the few a file has.
+template <class Plan>
+const Plan& plan_of(const std::vector<Plan>& plans, std::span<const files::Field> fields) {
+    for (const Plan& p : plans) {
+        if (p.fields.data() == fields.data()) return p;
+    }
+    return plans.back();  // not reached: record_fields gives one of the layouts
+}
+
+// The runs of a record's bytes that need nothing done to them (what `Run` finds: printable
+// ASCII, for CSV also no comma and no quote), found as the fields are written in the order of
+// their places: a field inside the current run is known to be plain; one that is not is looked
+// at by itself, and the next run starts after it. A record is thus looked at once.
+template <std::size_t (*Run)(const char*, std::size_t)>
+class PlainRuns {
   public:
-    explicit Line(std::size_t room) : buffer_(room + 1) {}  // and LF
-    void clear() { end_ = buffer_.data(); }
-    char*& end() { return end_; }
-    void put(std::string_view bytes) {
-        std::memcpy(end_, bytes.data(), bytes.size());
-        end_ += bytes.size();
+    explicit PlainRuns(std::span<const char> record)
+        : record_(record), end_(Run(record.data(), record.size())) {}
+    // True when the whole record is plain.
+    bool all() const { return end_ == record_.size(); }
+    // True when the `width` bytes at `offset` are known to be plain.
+    bool plain(std::size_t offset, std::size_t width) const {
+        return offset >= begin_ && offset + width <= end_;
     }
-    void put(char c, std::size_t count = 1) {
-        std::memset(end_, c, count);
-        end_ += count;
-    }
-    void put_number(std::uint32_t n) { end_ = std::to_chars(end_, end_ + 10, n).ptr; }
-    // Ends the line (without its trailing spaces for the table) and writes it.
-    void write(std::ostream& out, bool trim) {
-        if (trim) {
-            while (end_ > buffer_.data() && end_[-1] == ' ') --end_;
-        }
-        *end_++ = '\n';
-        out.write(buffer_.data(), end_ - buffer_.data());
+    // After a field that was not known to be plain: the next run starts after it.
+    void after(std::size_t offset, std::size_t width) {
+        if (offset < begin_ || offset + width <= end_) return;
+        begin_ = offset + width;
+        end_ = begin_ + Run(record_.data() + begin_, record_.size() - begin_);
     }
 
   private:
-    std::vector<char> buffer_;
-    char* end_ = buffer_.data();
+    std::span<const char> record_;
+    std::size_t begin_ = 0;
+    std::size_t end_;
 };
-
-// The room a table line of these fields needs: each cell at most kMaxGlyphBytes a byte, as
-// wide as its field or its name, and a gap.
-std::size_t table_room(const files::FileSpec& file_spec) {
-    std::size_t room = 0;
-    for (std::span<const files::Field> layout : files::record_layouts(file_spec)) {
-        std::size_t r = kRecordNumberColumn.size() + kColumnGap.size();
-        for (const files::Field& f : layout) {
-            r += kMaxGlyphBytes * std::max(f.width, f.name.size()) + kColumnGap.size();
-        }
-        room = std::max(room, r);
-    }
-    return room;
-}
 
 // Writes records as an aligned table: a header line whenever the record's fields differ from
 // those of the record before (only POSPAR.DAT's types do). Each field is as stored, full width,
 // in a column as wide as its field or its name; one byte is one character in both encodings.
 class TableWriter {
   public:
-    TableWriter(const files::FileSpec& file_spec, Encoding encoding, std::ostream& out)
+    TableWriter(const files::FileSpec& file_spec, Encoding encoding, Output& out)
         : spec_(file_spec),
           encoding_(encoding),
           out_(out),
-          relative_(file_spec.organization == files::Organization::Relative),
-          line_(table_room(file_spec)) {}
+          relative_(file_spec.organization == files::Organization::Relative) {
+        const std::size_t first =
+            relative_ ? kRecordNumberColumn.size() + kColumnGap.size() : std::size_t{0};
+        for (std::span<const files::Field> layout : files::record_layouts(file_spec)) {
+            Plan plan{layout, {}, 0};
+            std::size_t column = first;
+            std::size_t room = first;
+            for (const files::Field& f : layout) {
+                const std::size_t next =
+                    column + std::max(f.width, f.name.size()) + kColumnGap.size();
+                plan.cells.push_back({f.offset, f.width, column, next});
+                room += kMaxGlyphBytes * std::max(f.width, f.name.size()) + kColumnGap.size();
+                column = next;
+            }
+            plan.room = room + 1;  // and LF
+            plans_.push_back(std::move(plan));
+        }
+    }
 
-    // One record, with its number for a relative file.
+    // One record, with its number for a relative file (kRecordSlack bytes readable after it).
     void put(std::uint32_t number, std::span<const char> record) {
-        const std::span<const files::Field> fields = files::record_fields(spec_, record);
-        if (fields.data() != header_fields_.data() || fields.size() != header_fields_.size()) {
-            header_fields_ = fields;
-            line_.clear();
-            if (relative_) cell(kRecordNumberColumn, kRecordNumberColumn.size(), Encoding::Bytes);
-            for (const files::Field& f : fields) cell(f.name, f.width, Encoding::Bytes);
-            line_.write(out_, true);
-        }
-        line_.clear();
+        const Plan& plan = plan_of(plans_, files::record_fields(spec_, record));
+        if (&plan != header_) header(plan);
+        char* const line = out_.room(plan.room);
+        char* end = line;  // after the last character that is not a space
         if (relative_) {
-            char* const start = line_.end();
-            line_.put_number(number);
-            const auto digits = static_cast<std::size_t>(line_.end() - start);
-            line_.put(' ', kRecordNumberColumn.size() - digits);
-            line_.put(kColumnGap);
+            end = std::to_chars(line, line + 10, number).ptr;
+            fill_spaces(end, static_cast<std::size_t>(line + plan.cells[0].column - end));
         }
-        for (const files::Field& f : fields) {
-            const std::string_view stored(record.data() + f.offset, f.width);
-            cell(stored, std::max(f.width, f.name.size()), encoding_);
+        PlainRuns<printable_run> runs(record);
+        if (runs.all()) {
+            // A record of printable ASCII, the common case: each field copied to its column
+            // with its padding, the line ending after the last that is not spaces.
+            for (const Cell& c : plan.cells) {
+                copy_words(line + c.column, record.data() + c.offset, c.width);
+                fill_spaces(line + c.column + c.width, c.next - c.column - c.width);
+            }
+            for (std::size_t i = plan.cells.size(); i-- > 0;) {
+                const Cell& c = plan.cells[i];
+                if (const std::size_t n =
+                        without_trailing_spaces(record.data() + c.offset, c.width)) {
+                    end = line + c.column + n;
+                    break;
+                }
+            }
+        } else {
+            // Field by field: one of printable ASCII (known to be in a run of them, else found
+            // as it is copied) stays as copied, any other is written again as glyphs; each
+            // without its trailing spaces, its padding after them.
+            char* at = line + plan.cells[0].column;
+            for (const Cell& c : plan.cells) {
+                const char* const from = record.data() + c.offset;
+                FieldCopy copy{0, true, false};
+                if (runs.plain(c.offset, c.width)) {
+                    copy_words(at, from, c.width);
+                    copy.trimmed = without_trailing_spaces(from, c.width);
+                } else {
+                    copy = copy_field<false>(at, from, c.width, true);
+                    runs.after(c.offset, c.width);
+                }
+                char* const field_end = copy.printable
+                                            ? at + copy.trimmed
+                                            : put_field(at, std::string_view(from, copy.trimmed));
+                if (copy.trimmed > 0) end = field_end;
+                const std::size_t pad = c.next - c.column - copy.trimmed;
+                fill_spaces(field_end, pad);
+                at = field_end + pad;
+            }
         }
-        line_.write(out_, true);
+        *end++ = '\n';
+        out_.end(end);
     }
 
   private:
-    // Appends a cell of `width` characters and the gap after it.
-    void cell(std::string_view bytes, std::size_t width, Encoding encoding) {
-        if (encoding == Encoding::Utf8) {
-            line_.end() = put_glyphs(line_.end(), bytes);
-        } else {
-            // The raw form keeps control characters off the table as '.'.
-            for (char c : bytes) {
-                const auto u = static_cast<unsigned char>(c);
-                line_.put(u < 0x20 || u == 0x7F ? '.' : c);
-            }
+    // A field's place: its bytes in the record, its column and the next in a line of one byte
+    // a character.
+    struct Cell {
+        std::size_t offset, width, column, next;
+    };
+    struct Plan {
+        std::span<const files::Field> fields;
+        std::vector<Cell> cells;
+        std::size_t room;  // the most bytes a line takes
+    };
+
+    // The names of the plan's fields over their columns.
+    void header(const Plan& plan) {
+        header_ = &plan;
+        char* const line = out_.room(plan.room);
+        char* at = line;
+        const auto name = [&](std::string_view text, std::size_t next) {
+            std::memcpy(at, text.data(), text.size());
+            std::memset(at + text.size(), ' ', line + next - at - text.size());
+            at = line + next;
+        };
+        if (relative_) name(kRecordNumberColumn, plan.cells[0].column);
+        for (std::size_t i = 0; i < plan.cells.size(); ++i) {
+            name(plan.fields[i].name, plan.cells[i].next);
         }
-        line_.put(' ', width > bytes.size() ? width - bytes.size() : 0);
-        line_.put(kColumnGap);
+        while (at > line && at[-1] == ' ') --at;
+        *at++ = '\n';
+        out_.end(at);
+    }
+
+    // A field's bytes at `at` that are not all printable ASCII, one character a byte: as glyphs,
+    // or raw with control characters as '.'. Returns the end.
+    char* put_field(char* at, std::string_view bytes) const {
+        if (encoding_ == Encoding::Utf8) return put_glyphs(at, bytes, Room::Padded);
+        for (char c : bytes) {
+            const auto u = static_cast<unsigned char>(c);
+            *at++ = u < 0x20 || u == 0x7F ? '.' : c;
+        }
+        return at;
     }
 
     const files::FileSpec& spec_;
     Encoding encoding_;
-    std::ostream& out_;
+    Output& out_;
     bool relative_;
-    Line line_;
-    std::span<const files::Field> header_fields_;
+    std::vector<Plan> plans_;
+    const Plan* header_ = nullptr;  // the fields of the last header line
 };
 
 // Writes records as CSV lines under one header line of the file's columns.
 class CsvWriter {
   public:
-    CsvWriter(const files::FileSpec& file_spec, Encoding encoding, std::ostream& out)
-        : spec_(file_spec),
-          encoding_(encoding),
-          out_(out),
-          map_(file_spec),
-          line_(csv_record_limit(file_spec)) {
-        line_.clear();
-        for (std::size_t i = 0; i < map_.columns().size(); ++i) {
-            if (i > 0) line_.put(',');
-            line_.put(map_.columns()[i]);
+    CsvWriter(const files::FileSpec& file_spec, Encoding encoding, Output& out)
+        : spec_(file_spec), out_(out), encoding_(encoding), room_(csv_record_limit(file_spec) + 1) {
+        const ColumnMap map(file_spec);
+        for (std::span<const files::Field> layout : files::record_layouts(file_spec)) {
+            Plan plan{layout, {}};
+            const std::span<const files::Field* const> fields = map.fields_for(layout);
+            for (std::size_t i = 0; i < fields.size(); ++i) {
+                plan.columns.push_back(map.columns()[i] == kRecordNumberColumn
+                                           ? Column{Kind::Number, nullptr, 0, 0}
+                                           : column_of(fields[i]));
+            }
+            plans_.push_back(std::move(plan));
         }
-        line_.write(out_, false);
+        std::string header;
+        for (std::size_t i = 0; i < map.columns().size(); ++i) {
+            if (i > 0) header += ',';
+            header += map.columns()[i];
+        }
+        header += '\n';
+        char* const at = out_.room(header.size());
+        std::memcpy(at, header.data(), header.size());
+        out_.end(at + header.size());
     }
 
-    // One record, with its number for a relative file.
+    // One record, with its number for a relative file (kRecordSlack bytes readable after it).
     void put(std::uint32_t number, std::span<const char> record) {
-        const std::span<const files::Field* const> fields =
-            map_.fields_for(files::record_fields(spec_, record));
-        line_.clear();
-        for (std::size_t i = 0; i < fields.size(); ++i) {
-            if (i > 0) line_.put(',');
-            if (map_.columns()[i] == kRecordNumberColumn) {
-                line_.put_number(number);
-            } else if (const files::Field* f = fields[i]) {
-                line_.end() = put_csv_value(line_.end(), value_of(*f, record), encoding_);
+        const Plan& plan = plan_of(plans_, files::record_fields(spec_, record));
+        char* at = out_.room(room_);
+        // The record looked at once: the values in a run of printable ASCII without a comma or
+        // a quote (all of them, in the common case) are as they are.
+        PlainRuns<plain_csv_run> runs(record);
+        for (std::size_t i = 0; i < plan.columns.size(); ++i) {
+            if (i > 0) *at++ = ',';
+            const Column& c = plan.columns[i];
+            const char* const from = record.data() + c.offset;
+            switch (c.kind) {
+                case Kind::Number:
+                    at = std::to_chars(at, at + 10, number).ptr;
+                    break;
+                case Kind::None:
+                    break;
+                case Kind::Decimal:
+                    at = put_decimal_value(at, *c.field, record);
+                    break;
+                case Kind::Trimmed:
+                case Kind::Whole: {
+                    // Else copied and looked at once: printable ASCII without a comma or a quote
+                    // is the value as it is; glyphs without them need no quotes; any other
+                    // value is written again, quoted as it must be.
+                    if (runs.plain(c.offset, c.width)) {
+                        const std::size_t n = c.kind == Kind::Trimmed
+                                                  ? without_trailing_spaces(from, c.width)
+                                                  : c.width;
+                        copy_words(at, from, n);
+                        at += n;
+                        break;
+                    }
+                    const FieldCopy copy =
+                        copy_field<true>(at, from, c.width, c.kind == Kind::Trimmed);
+                    runs.after(c.offset, c.width);
+                    const std::string_view value(from, copy.trimmed);
+                    if (!copy.comma_or_quote && copy.printable) {
+                        at += copy.trimmed;
+                    } else if (!copy.comma_or_quote && encoding_ == Encoding::Utf8) {
+                        at = put_glyphs(at, value, Room::Padded);
+                    } else {
+                        at = put_csv_value(at, value, encoding_, Room::Padded);
+                    }
+                    break;
+                }
             }
         }
-        line_.write(out_, false);
+        *at++ = '\n';
+        out_.end(at);
     }
 
   private:
+    // How a column's value is written: the record number, nothing (no field of the record's
+    // type), the field without its trailing spaces (text), whole (digits), in decimal form.
+    enum class Kind { Number, None, Trimmed, Whole, Decimal };
+    struct Column {
+        Kind kind;
+        const files::Field* field;
+        std::size_t offset, width;
+    };
+    struct Plan {
+        std::span<const files::Field> fields;
+        std::vector<Column> columns;
+    };
+
+    // How the column of field `f` (none: not a field of the layout) is written.
+    Column column_of(const files::Field* f) const {
+        if (!f) return {Kind::None, nullptr, 0, 0};
+        Kind kind = Kind::Whole;
+        if (f->form == files::Form::Text || f->form == files::Form::Carried) kind = Kind::Trimmed;
+        if (decimal_field(*f) && encoding_ == Encoding::Utf8) kind = Kind::Decimal;
+        return {kind, f, f->offset, f->width};
+    }
     const files::FileSpec& spec_;
+    Output& out_;
     Encoding encoding_;
-    std::ostream& out_;
-    ColumnMap map_;
-    Line line_;
+    std::size_t room_;  // the most bytes a line takes
+    std::vector<Plan> plans_;
 };
+
+// Says on `err` that record `number` cannot be read, and whether the export goes on.
+void report_unreadable(std::ostream& err, const std::string& path, std::uint32_t number,
+                       files::FileStatus st, int error_number, files::Organization organization,
+                       bool stops) {
+    err << path << ": record " << number
+        << ": cannot read: " << read_failure_words(st, error_number, organization) << " (status "
+        << st.str() << ")" << (stops ? "; the export stops here\n" : "; left out\n");
+}
+
+// The slots of a relative file read 128 KiB at a time, each record handed on where it lies in
+// the buffer; an empty slot is passed over, a damaged one reported and left out, a
+// failed read ends the export. False when a slot was not exported.
+template <class Writer>
+bool export_slots(files::RecordFile& file, const files::FileSpec& file_spec,
+                  const std::string& path, Writer& writer, std::ostream& err) {
+    const std::size_t L = file_spec.record_length;
+    const std::size_t slot = L + 2;
+    // 128 KiB of slots a read, or as many as the file holds.
+    files::FileStamp stamp;
+    const std::size_t size = file.stamp(stamp) ? static_cast<std::size_t>(stamp.size) : 0;
+    const auto kSlotsARead = static_cast<std::uint32_t>(
+        std::max<std::size_t>(1, std::min(std::size_t{128} << 10, size + slot) / slot));
+    std::vector<char> buffer(kSlotsARead * slot + kRecordSlack, ' ');
+    bool good = true;
+    std::uint32_t last = 0;  // the last slot that held a record or was damaged
+    for (std::uint32_t first = 1; first <= files::kMaxRecordNumber; first += kSlotsARead) {
+        const std::uint32_t count = std::min(kSlotsARead, files::kMaxRecordNumber - first + 1);
+        const ssize_t got = file.read_slots(first, count, buffer);
+        if (got < 0) {
+            report_unreadable(err, path, last + 1, files::status::kPermanentError, errno,
+                              file_spec.organization, true);
+            return false;
+        }
+        const auto bytes = static_cast<std::size_t>(got);
+        for (std::uint32_t i = 0; i < count && i * slot < bytes; ++i) {
+            const std::span<const char> in(buffer.data() + i * slot, slot);
+            const files::FileStatus st =
+                files::slot_read_status(in, std::min(slot, bytes - i * slot));
+            if (st == files::status::kNoRecord) continue;
+            last = first + i;
+            if (st.ok()) {
+                writer.put(last, in.first(L));
+                continue;
+            }
+            good = false;
+            report_unreadable(err, path, last, st, 0, file_spec.organization, false);
+        }
+        if (bytes < count * slot) break;
+    }
+    return good;
+}
+
+// The records of a sequential file in order; a record that cannot be read ends the export
+// (nothing readable follows it: a record cut short is the last one). False when it did.
+template <class Writer>
+bool export_sequence(files::RecordFile& file, const files::FileSpec& file_spec,
+                     const std::string& path, Writer& writer, std::ostream& err) {
+    std::vector<char> buffer(file_spec.record_length + kRecordSlack, ' ');
+    const std::span<char> record(buffer.data(), file_spec.record_length);
+    for (std::uint32_t number = 1;; ++number) {
+        const files::FileStatus st = file.read_next(record);
+        if (st.first() == '1') return true;
+        if (!st.ok()) {
+            report_unreadable(err, path, number, st, file.error(), file_spec.organization, true);
+            return false;
+        }
+        writer.put(number, record);
+    }
+}
 
 // Reads every record of the file in order and hands each to `writer`; a damaged record is
 // reported on `err` and left out. Returns the exit status.
 template <class Writer>
 int export_records(const files::FileSpec& file_spec, const std::string& path, Writer& writer,
-                   std::ostream& out, std::ostream& err) {
+                   Output& out, std::ostream& err) {
     files::RecordFile file = files::make_record_file(file_spec, path);
-    files::FileStatus st = file.open(files::OpenMode::Input);
+    const files::FileStatus st = file.open(files::OpenMode::Input);
     if (!st.ok()) {
         err << open_failure_message(path, st, file.error()) << '\n';
         return kExitFailure;
     }
-    std::string record(file_spec.record_length, ' ');
     int result = kExitOk;
-    std::uint32_t count = 0;  // records of a sequential file read so far
-    const bool relative = file_spec.organization == files::Organization::Relative;
-    for (;;) {
-        const std::uint32_t before = file.last_record_number();
-        st = file.read_next(record);
-        if (st.first() == '1') break;
-        const std::uint32_t number = relative ? file.last_record_number() : ++count;
-        if (st.ok()) {
-            writer.put(number, record);
-            continue;
-        }
-        result = kExitFailure;
-        // A failure that does not move on to the next slot ends the export; in a sequential
-        // file nothing readable follows a failed read (a record cut short is the last one).
-        const bool stops = !relative || file.last_record_number() == before;
-        err << path << ": record " << (stops && relative ? before + 1 : number)
-            << ": cannot read: " << read_failure_words(st, file.error(), file_spec.organization)
-            << " (status " << st.str() << ")"
-            << (stops ? "; the export stops here\n" : "; left out\n");
-        if (stops) break;
-    }
-    if (relative) {
+    if (file_spec.organization == files::Organization::Relative) {
+        if (!export_slots(file, file_spec, path, writer, err)) result = kExitFailure;
         files::FileStamp stamp;
         const off_t size = file.stamp(stamp) ? stamp.size : 0;
         if (const std::string past = past_last_record(size, file_spec); !past.empty()) {
             err << path << ": " << past << "; not exported\n";
             result = kExitFailure;
         }
+    } else if (!export_sequence(file, file_spec, path, writer, err)) {
+        result = kExitFailure;
     }
     file.close();
-    out.flush();
-    if (!out) {
-        err << "standard output: cannot write: " << system_words(errno) << '\n';
+    if (!out.flush()) {
+        err << "standard output: cannot write: " << system_words(out.error()) << '\n';
         return kExitFailure;
     }
     return result;
@@ -233,12 +427,13 @@ int export_file(const std::string& path, bool csv, std::ostream& out, std::ostre
         err << missing << '\n';
         return kExitFailure;
     }
+    Output output(out);
     if (csv) {
-        CsvWriter writer(*file_spec, encoding, out);
-        return export_records(*file_spec, path, writer, out, err);
+        CsvWriter writer(*file_spec, encoding, output);
+        return export_records(*file_spec, path, writer, output, err);
     }
-    TableWriter writer(*file_spec, encoding, out);
-    return export_records(*file_spec, path, writer, out, err);
+    TableWriter writer(*file_spec, encoding, output);
+    return export_records(*file_spec, path, writer, output, err);
 }
 
 }  // namespace stdata

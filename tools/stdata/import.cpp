@@ -1,7 +1,9 @@
 // stdata import: store files written from CSV. Each line is checked as it is read and its record
-// written at its place in the new file; the store as it would be with all the new files in
-// place is checked like `stdata check` does; only then are the files replaced, as one set
-// whose replaced files are kept for an undo. On any error nothing is written.
+// written at its place in the new file (a master file's records also kept as the store check
+// keeps them, so that the check does not read the new file back); the store as it would be with
+// all the new files in place is checked like `stdata check` does; only then are the files
+// replaced, as one set whose replaced files are kept for an undo. On any error nothing is
+// written.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +16,7 @@
 #include <sstream>
 
 #include "tools/stdata/check.h"
+#include "tools/stdata/held_records.h"
 #include "tools/stdata/keys.h"
 #include "tools/stdata/messages.h"
 #include "tools/stdata/new_file.h"
@@ -164,9 +167,10 @@ int import_files(const std::vector<ImportFile>& import, const ImportOptions& opt
             err << problem << '\n';
             return kExitFailure;
         }
+        HeldFile held(file.file_spec(), file.current_descriptor());
         const ParseResult r = parse_csv(
             file.file_spec(), csv.source(), options.encoding, file,
-            [&](const std::string& e) { err << file.path() << ": " << e << '\n'; },
+            [&](const std::string& e) { err << file.path() << ": " << e << '\n'; }, &held,
             options.separator);
         if (r.read_failed) {
             err << csv.name() << ": cannot read: " << system_words(r.read_errno)
@@ -183,6 +187,9 @@ int import_files(const std::vector<ImportFile>& import, const ImportOptions& opt
         }
         errors += r.errors;
         records[i] = r.records;
+        // A table kept from this file's records would stay in memory beside the parse of the
+        // next file: only the last file parsed keeps it.
+        if (i + 1 < import.size()) file.drop_master_records();
     }
     if (errors > 0) {
         if (import.size() > 1) err << "stdata import: nothing written\n";
@@ -210,7 +217,7 @@ int import_files(const std::vector<ImportFile>& import, const ImportOptions& opt
                 << "; nothing written\n";
             return kExitFailure;
         }
-        checked.push_back({&f->file_spec(), fd});
+        checked.push_back({&f->file_spec(), fd, f->master_records()});
     }
     const CheckCounts found =
         check_new_files(folder_of(import[0].path), checked, err, err, options.live_progress);

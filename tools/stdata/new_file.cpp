@@ -4,7 +4,9 @@
 namespace stdata {
 
 NewStoreFile::NewStoreFile(const files::FileSpec& file_spec, std::string path)
-    : spec_(file_spec), path_(std::move(path)) {}
+    : spec_(file_spec), path_(std::move(path)) {
+    if (MasterRecords::keeps(file_spec)) master_ = std::make_unique<MasterRecords>(file_spec);
+}
 
 files::FileStatus NewStoreFile::begin(files::LockWait wait) {
     return replacement_.begin(path_, wait);
@@ -19,6 +21,7 @@ bool NewStoreFile::old_holds_records() {
 }
 
 files::FileStatus NewStoreFile::put(std::uint32_t number, std::span<const char> record) {
+    if (master_) master_->take(number, record);
     return files::put_record(replacement_, spec_.organization, number, record);
 }
 

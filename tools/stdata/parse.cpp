@@ -32,12 +32,13 @@ std::string where(std::size_t line, std::string_view field = {}) {
 class Parser {
   public:
     Parser(const files::FileSpec& file_spec, Encoding encoding, RecordSink& sink,
-           const std::function<void(const std::string&)>& error, char separator)
+           const std::function<void(const std::string&)>& error, HeldRecords* held, char separator)
         : spec_(file_spec),
           encoding_(encoding),
           separator_(separator),
           sink_(sink),
           error_(error),
+          held_(held),
           relative_(file_spec.organization == files::Organization::Relative) {}
 
     ParseResult run(ByteSource& in) {
@@ -157,7 +158,9 @@ class Parser {
 
     // Stores the value of one column into the record; false (reported) when it is bad.
     bool store(const CsvRow& row, const files::Field& field, std::string_view value) {
-        if (store_value(spec_, field, value, encoding_, record_, scratch_, problem_)) return true;
+        if (store_value(spec_, field, value, encoding_, record_, scratch_, problem_, place_)) {
+            return true;
+        }
         report(where(row.line, field.name) + problem_);
         return false;
     }
@@ -172,7 +175,12 @@ class Parser {
         }
         const std::size_t errors_before = result_.errors;
         record_.assign(spec_.record_length, ' ');
-        std::uint32_t number = 0;
+        // The record the file holds now at the same place: the same record number, or the same
+        // position among the data lines.
+        ++data_lines_;
+        const std::uint32_t number =
+            relative_ ? files::parse_record_number(row[number_column_]) : data_lines_;
+        place_ = HeldPlace{held_, number};
         for (const auto& [column, field] : shared_fields_) {
             if (!store(row, *field, row[column])) return;
         }
@@ -181,7 +189,6 @@ class Parser {
         for (std::size_t i = 0; i < columns_.size(); ++i) {
             const std::string_view value = row[i];
             if (i == number_column_) {
-                number = files::parse_record_number(value);
                 if (number == 0) {
                     report(where(row.line, kRecordNumberColumn) + shown_text(value, encoding_) +
                            " is not a record number (1 to 999999)");
@@ -199,9 +206,11 @@ class Parser {
         }
         if (relative_ && number != 0 && !first_seen(number, row.line)) return;
         if (result_.errors != errors_before) return;
-        if (!relative_) number = static_cast<std::uint32_t>(result_.records + 1);
         ++result_.records;
-        if (result_.errors == 0) result_.sink_status = sink_.put(number, record_);
+        if (result_.errors == 0) {
+            result_.sink_status = sink_.put(
+                relative_ ? number : static_cast<std::uint32_t>(result_.records), record_);
+        }
     }
 
     // Notes the line of a record number; false (reported) when an earlier line had it.
@@ -224,6 +233,9 @@ class Parser {
     char separator_;  // between values
     RecordSink& sink_;
     const std::function<void(const std::string&)>& error_;
+    HeldRecords* held_;
+    HeldPlace place_;
+    std::uint32_t data_lines_ = 0;  // the data lines read so far
     bool relative_;
     std::vector<std::string_view> columns_;  // the header's columns, in its order
     // For each layout (by its first field): the field of each column, nullptr for none.
@@ -257,8 +269,8 @@ std::size_t csv_record_limit(const files::FileSpec& file_spec) {
 
 ParseResult parse_csv(const files::FileSpec& file_spec, ByteSource& in, Encoding encoding,
                       RecordSink& sink, const std::function<void(const std::string&)>& error,
-                      char separator) {
-    Parser parser(file_spec, encoding, sink, error, separator);
+                      HeldRecords* held, char separator) {
+    Parser parser(file_spec, encoding, sink, error, held, separator);
     return parser.run(in);
 }
 

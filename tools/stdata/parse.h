@@ -24,6 +24,17 @@ class RecordSink {
     virtual files::FileStatus put(std::uint32_t number, std::span<const char> record) = 0;
 };
 
+// The records of the file as it is now, before the import replaces it: a digit field may carry
+// the value that its record holds now through as it is (a store's own damage, exported and
+// imported again), and no other value that is not digits.
+class HeldRecords {
+  public:
+    virtual ~HeldRecords() = default;
+    // The record the file holds now under this number (a relative file's record number, a
+    // sequential file's position, counted from 1); empty when it holds none there.
+    virtual std::span<const char> record(std::uint32_t number) = 0;
+};
+
 // The most bytes one CSV record of that file can need: every value at its field's width, each
 // character three bytes of UTF-8 or a doubled quote, quoted, with its comma, and the line end.
 std::size_t csv_record_limit(const files::FileSpec& file_spec);
@@ -38,11 +49,12 @@ struct ParseResult {
 
 // Reads the CSV form of the file from `in` and hands each good record to `sink`. Each problem
 // goes to `error` as "line 3, field VEND-ZIP: what is wrong". After the first problem the lines
-// are still checked, but no record is handed on.
-// Values are separated by `separator`; a header that is one value holding another of ',', ';'
-// and a tab is reported as a CSV of that separator.
+// are still checked, but no record is handed on. `held` (none: the file holds nothing now) is
+// asked for a record only when a digit field's value is not digits. Values are separated by
+// `separator`; a header that is one value holding another of ',', ';' and a tab is reported as a
+// CSV of that separator.
 ParseResult parse_csv(const files::FileSpec& file_spec, ByteSource& in, Encoding encoding,
                       RecordSink& sink, const std::function<void(const std::string&)>& error,
-                      char separator = ',');
+                      HeldRecords* held = nullptr, char separator = ',');
 
 }  // namespace stdata

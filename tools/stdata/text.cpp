@@ -76,25 +76,38 @@ std::string byte_name(unsigned char b) {
 
 }  // namespace
 
-char* put_glyphs(char* out, std::string_view bytes) {
+char* put_glyphs(char* out, std::string_view bytes, Room room) {
     const std::array<Glyph, 256>& table = glyphs();
-    // Printable ASCII is its own glyph: copied eight bytes at a time while it lasts.
-    while (bytes.size() >= 8 && eight_printable(word_at(bytes.data()))) {
-        std::memcpy(out, bytes.data(), 8);
-        out += 8;
-        bytes.remove_prefix(8);
-    }
-    for (char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b - 0x20u < 0x5Fu) {  // printable ASCII is its own glyph
-            *out++ = c;
-            continue;
-        }
+    const auto glyph = [&](unsigned char b) {
         const Glyph& g = table[b];
         out[0] = g.bytes[0];
         out[1] = g.bytes[1];
         out[2] = g.bytes[2];
         out += g.length;
+    };
+    // Printable ASCII is its own glyph: copied eight bytes at a time, the run of them that
+    // starts a word kept, and the byte after it given its glyph. `out` has room for three bytes
+    // a byte, so the eight bytes written fit while eight are left to read (or in the padded
+    // room, while any are).
+    const char* p = bytes.data();
+    const char* const end = p + bytes.size();
+    while (p < end) {
+        const auto left = static_cast<std::size_t>(end - p);
+        if (left < 8 && room == Room::Exact) break;
+        const std::size_t n = printable_prefix(word_at(p));
+        std::memcpy(out, p, 8);
+        if (n >= left) return out + left;
+        out += n;
+        p += n;
+        if (n < 8) glyph(static_cast<unsigned char>(*p++));
+    }
+    for (; p < end; ++p) {
+        const auto b = static_cast<unsigned char>(*p);
+        if (b - 0x20u < 0x5Fu) {  // printable ASCII is its own glyph
+            *out++ = static_cast<char>(b);
+        } else {
+            glyph(b);
+        }
     }
     return out;
 }

@@ -19,9 +19,14 @@ inline constexpr char32_t kNulGlyph = 0x2400;
 
 // The most UTF-8 bytes a glyph takes.
 inline constexpr std::size_t kMaxGlyphBytes = 3;
+// The room around the bytes that put_glyphs and put_csv_value take: just what they need, or
+// (Padded) 8 bytes more readable after the bytes and 8 more writable after the room asked for,
+// as a field of a record in the export's buffer has, so that the last bytes too are taken a
+// word at a time.
+enum class Room { Exact, Padded };
 // Writes the bytes as their glyphs in UTF-8 at `out`, which has room for kMaxGlyphBytes a byte;
 // returns the end of what was written.
-char* put_glyphs(char* out, std::string_view bytes);
+char* put_glyphs(char* out, std::string_view bytes, Room room = Room::Exact);
 // Appends the bytes as their glyphs in UTF-8.
 void append_glyphs(std::string& out, std::string_view bytes);
 // The bytes in double quotes, each byte as its glyph: how a message shows data.

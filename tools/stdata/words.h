@@ -79,6 +79,17 @@ inline std::size_t printable_prefix(std::uint64_t w) {
     return mask == 0 ? 8 : static_cast<std::size_t>(std::countr_zero(mask)) / 8;
 }
 
+// How many of the `n` bytes at `p`, from the first, are printable ASCII; eight at a time.
+inline std::size_t printable_run(const char* p, std::size_t n) {
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const std::size_t k = printable_prefix(word_at(p + i));
+        if (k < 8) return i + k;
+    }
+    while (i < n && static_cast<unsigned char>(p[i]) - 0x20u < 0x5Fu) ++i;
+    return i;
+}
+
 // True when every byte of the text is printable ASCII.
 inline bool printable_ascii(std::string_view text) {
     std::size_t i = 0;
@@ -101,6 +112,82 @@ inline std::uint64_t bytes_equal(std::uint64_t w, unsigned char c) {
 // True when a byte of the word is `c`.
 inline bool has_byte(std::uint64_t w, unsigned char c) {
     return bytes_equal(w, c) != 0;
+}
+
+// The bytes of a word that are among the first `n` (0 to 8): 0x80 in each, as the masks above.
+inline std::uint64_t first_bytes(std::size_t n) {
+    return n >= 8 ? 0x8080808080808080 : 0x8080808080808080 & ((std::uint64_t{1} << (8 * n)) - 1);
+}
+// Copies `n` bytes from `from` to `to` eight at a time: up to 7 bytes past `n` are read at
+// `from` and written at `to`, so both must have that room after them. For short fields at
+// known places, where a call to memcpy costs more than the copy.
+inline void copy_words(char* to, const char* from, std::size_t n) {
+    for (std::size_t i = 0; i < n; i += 8) std::memcpy(to + i, from + i, 8);
+}
+// Writes `n` spaces at `to` eight at a time (up to 7 more past them: `to` has that room).
+inline void fill_spaces(char* to, std::size_t n) {
+    constexpr std::uint64_t kSpaces = 0x2020202020202020;
+    for (std::size_t i = 0; i < n; i += 8) std::memcpy(to + i, &kSpaces, 8);
+}
+// The bytes before the trailing spaces of the `n` bytes at `p`, a word at a time from the end:
+// when `n` is below 8, the 8 bytes at `p` are read (those past `n` are not looked at), so `p`
+// has room for them.
+inline std::size_t without_trailing_spaces(const char* p, std::size_t n) {
+    while (n > 0) {
+        const std::size_t k = n >= 8 ? 8 : n;  // the bytes of the last word
+        const std::uint64_t other = ~bytes_equal(word_at(p + n - k), ' ') & first_bytes(k);
+        if (other != 0)
+            return n - k + static_cast<std::size_t>(63 - std::countl_zero(other)) / 8 + 1;
+        n -= k;
+    }
+    return 0;
+}
+// The bytes of the word that are `c`, and maybe bytes above the first that is: 0x80 in each.
+// Cheaper than bytes_equal, and as good for asking whether any of the first bytes is `c` (a
+// byte is marked wrongly only above one that is marked rightly).
+inline std::uint64_t bytes_equal_first(std::uint64_t w, unsigned char c) {
+    const std::uint64_t x = w ^ (0x0101010101010101 * c);
+    return (x - 0x0101010101010101) & ~x & 0x8080808080808080;
+}
+
+// How many of the `n` bytes at `p`, from the first, are such that a CSV value of them is
+// written as it is: printable ASCII, no comma and no quote. Eight at a time.
+inline std::size_t plain_csv_run(const char* p, std::size_t n) {
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const std::uint64_t w = word_at(p + i);
+        const std::uint64_t stop =
+            not_printable_mask(w) | bytes_equal(w, ',') | bytes_equal(w, '"');
+        if (stop != 0) return i + static_cast<std::size_t>(std::countr_zero(stop)) / 8;
+    }
+    for (; i < n; ++i) {
+        const auto b = static_cast<unsigned char>(p[i]);
+        if (b - 0x20u >= 0x5Fu || b == ',' || b == '"') return i;
+    }
+    return n;
+}
+
+// What copy_field found in the bytes it copied.
+struct FieldCopy {
+    std::size_t trimmed;  // the bytes before the trailing spaces (all of them when not asked)
+    bool printable;       // every byte is printable ASCII (its own glyph)
+    bool comma_or_quote;  // a byte is a comma or a quote (a CSV value holding one is quoted)
+};
+// Copies the `n` bytes of a field at `from` to `to` eight at a time (7 bytes more may be read
+// and written: both have that room) and looks at them in the same pass: the export's one look
+// at each byte of a record, which in the common case, printable ASCII, is then done with it.
+// For CSV also the commas and quotes; with `trim`, the trailing spaces are counted, from the end.
+template <bool Csv>
+FieldCopy copy_field(char* to, const char* from, std::size_t n, bool trim) {
+    std::uint64_t odd = 0, special = 0;
+    for (std::size_t i = 0; i < n; i += 8) {
+        const std::uint64_t w = word_at(from + i);
+        std::memcpy(to + i, from + i, 8);
+        const std::uint64_t in = first_bytes(n - i);
+        odd |= not_printable_mask(w) & in;
+        if constexpr (Csv) special |= (bytes_equal_first(w, ',') | bytes_equal_first(w, '"')) & in;
+    }
+    return {trim ? without_trailing_spaces(from, n) : n, odd == 0, special != 0};
 }
 
 }  // namespace stdata

@@ -75,7 +75,7 @@ class ReadAhead {
     }
     // The buffer itself, for other bulk copies (what it held is forgotten).
     std::span<char> buffer() {
-        if (!bytes_) bytes_ = std::make_unique<char[]>(RecordFile::kReadAheadSize);
+        if (!bytes_) bytes_.reset(new char[RecordFile::kReadAheadSize]);  // not cleared: read into
         drop();
         return std::span(bytes_.get(), RecordFile::kReadAheadSize);
     }

@@ -2,6 +2,8 @@
 // types, the key range of a control record, reorder flag) and the record files of a layout.
 #include "update/files/records.h"
 
+static_assert(files::INV_ON_HAND.width == files::INV_MIN_LIMIT.width);
+
 namespace files {
 
 ParameterRecord default_parameter_record(int type) {
@@ -82,9 +84,13 @@ const Field* find_field(std::span<const Field> fields, std::string_view name) {
 }
 
 char reorder_flag(std::span<const char> item) {
-    const std::string_view on_hand(item.data() + INV_ON_HAND.offset, INV_ON_HAND.width);
-    const std::string_view minimum(item.data() + INV_MIN_LIMIT.offset, INV_MIN_LIMIT.width);
-    return on_hand <= minimum ? '1' : '0';
+    // Character by character as unsigned bytes, as a comparison of the two texts goes.
+    for (std::size_t i = 0; i < INV_ON_HAND.width; ++i) {
+        const auto on_hand = static_cast<unsigned char>(item[INV_ON_HAND.offset + i]);
+        const auto minimum = static_cast<unsigned char>(item[INV_MIN_LIMIT.offset + i]);
+        if (on_hand != minimum) return on_hand < minimum ? '1' : '0';
+    }
+    return '1';  // equal: not above the minimum
 }
 
 RecordFile make_record_file(const FileSpec& file_spec, std::string path) {

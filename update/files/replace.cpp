@@ -208,7 +208,12 @@ FileStatus Replacement::begin(const std::string& path, LockWait wait) {
     target_ = path;
     had_file_ = false;
     window_ = 0;
-    window_len_ = 0;
+    dirty_from_ = 0;
+    dirty_to_ = 0;
+    written_from_ = 0;
+    written_to_ = 0;
+    previous_ = 0;
+    writes_ = 0;
     end_ = 0;
     // What the name is, before anything is opened: a FIFO would block an open, a device must
     // not be written. A symbolic link is followed to a regular file only.
@@ -270,16 +275,81 @@ int Replacement::current_descriptor() const {
 
 int Replacement::new_descriptor() {
     if (!begun_ || !status_.ok() || !flush().ok()) return -1;
+    // The file is read now, most often with nothing more to write: the buffer's memory goes
+    // until a write needs it again.
+    buffer_.reset();
     return temp_fd_;
 }
 
 // Writes the buffer's bytes at their place in the new file.
 FileStatus Replacement::flush() {
-    if (window_len_ == 0) return status::kOk;
-    const int err = pwrite_all(temp_fd_, buffer_.get(), window_len_, window_);
-    window_ += static_cast<off_t>(window_len_);
-    window_len_ = 0;
+    if (dirty_from_ == dirty_to_) return status::kOk;
+    const auto len = static_cast<std::size_t>(dirty_to_ - dirty_from_);
+    const int err = pwrite_all(temp_fd_, buffer_.get() + (dirty_from_ - window_), len, dirty_from_);
+    ++writes_;
+#if defined(__linux__)
+    // The disk starts writing these bytes now, while the rest is made: the flush at commit()
+    // then has less left to wait for.
+    if (err == 0) {
+        ::sync_file_range(temp_fd_, dirty_from_, static_cast<off_t>(len), SYNC_FILE_RANGE_WRITE);
+    }
+#endif
+    note_written(dirty_from_, dirty_to_);
+    dirty_from_ = dirty_to_ = window_;
     if (err != 0) return fail(write_failure(err), err);
+    return status::kOk;
+}
+
+// Widens the span of the new file that writes have reached by [from, to).
+void Replacement::note_written(off_t from, off_t to) {
+    if (written_from_ == written_to_) {
+        written_from_ = from;
+        written_to_ = to;
+    } else {
+        written_from_ = std::min(written_from_, from);
+        written_to_ = std::max(written_to_, to);
+    }
+}
+
+// Fills the buffer's bytes for [from, to) of the new file with what the file holds there: the
+// bytes that earlier writes put there, read back only where writes have reached (the bytes
+// between them read as NUL bytes), NUL bytes elsewhere.
+FileStatus Replacement::fill(off_t from, off_t to) {
+    char* at = buffer_.get() + (from - window_);
+    std::memset(at, 0, static_cast<std::size_t>(to - from));
+    const off_t read_from = std::max(from, written_from_);
+    const off_t read_to = std::min(to, written_to_);
+    if (read_from < read_to) {
+        const auto len = static_cast<std::size_t>(read_to - read_from);
+        if (pread_full(temp_fd_, at + (read_from - from), len, read_from) < 0) {
+            return fail(status::kPermanentError, errno);
+        }
+    }
+    return status::kOk;
+}
+
+// Moves the buffer so that it reaches [offset, last) as well as the bytes it holds, when both fit
+// in it; else writes those bytes out and places the buffer at the new piece: from it onwards
+// when the writes go forward, up to its end when they go backward (records written in
+// descending order fill the buffer from its end).
+FileStatus Replacement::reach(off_t offset, off_t last) {
+    const auto size = static_cast<off_t>(kBufferSize);
+    if (offset >= window_ && last <= window_ + size) return status::kOk;
+    const bool backward = offset < previous_;
+    if (dirty_from_ != dirty_to_ &&
+        std::max(dirty_to_, last) - std::min(dirty_from_, offset) <= size) {
+        const off_t from = std::min(dirty_from_, offset);
+        const off_t to = std::max(dirty_to_, last);
+        const off_t window = backward ? std::max<off_t>(0, to - size) : from;
+        std::memmove(buffer_.get() + (dirty_from_ - window),
+                     buffer_.get() + (dirty_from_ - window_),
+                     static_cast<std::size_t>(dirty_to_ - dirty_from_));
+        window_ = window;
+        return status::kOk;
+    }
+    if (const FileStatus flushed = flush(); !flushed.ok()) return flushed;
+    window_ = backward ? std::max<off_t>(0, last - size) : offset;
+    dirty_from_ = dirty_to_ = window_;
     return status::kOk;
 }
 
@@ -288,27 +358,37 @@ FileStatus Replacement::write_at(off_t offset, std::span<const char> bytes) {
     if (!status_.ok()) return status_;
     if (offset < 0) return fail(status::kPermanentError, EINVAL);
     const off_t last = offset + static_cast<off_t>(bytes.size());
-    const off_t window_end = window_ + static_cast<off_t>(kBufferSize);
-    if (offset < window_ || last > window_end) {
-        // Outside the buffer's reach: what it holds goes to the file, and the buffer starts
-        // again here (or, for a piece larger than the buffer, the piece is written at once).
+    if (bytes.size() >= kBufferSize) {
+        // A piece larger than the buffer is written at once, after what the buffer holds.
         if (const FileStatus flushed = flush(); !flushed.ok()) return flushed;
-        window_ = offset;
-        if (bytes.size() >= kBufferSize) {
-            if (const int err = pwrite_all(temp_fd_, bytes.data(), bytes.size(), offset)) {
-                return fail(write_failure(err), err);
-            }
-            window_ = last;
-            end_ = std::max(end_, last);
-            return status::kOk;
+        ++writes_;
+        if (const int err = pwrite_all(temp_fd_, bytes.data(), bytes.size(), offset)) {
+            return fail(write_failure(err), err);
         }
+        note_written(offset, last);
+        end_ = std::max(end_, last);
+        previous_ = offset;
+        return status::kOk;
     }
-    const std::size_t at = static_cast<std::size_t>(offset - window_);
-    // Bytes of the buffer between its last write and this one read as NUL bytes.
-    if (at > window_len_) std::memset(buffer_.get() + window_len_, 0, at - window_len_);
-    std::memcpy(buffer_.get() + at, bytes.data(), bytes.size());
-    window_len_ = std::max(window_len_, at + bytes.size());
+    if (!buffer_) buffer_.reset(new char[kBufferSize]);
+    if (const FileStatus reached = reach(offset, last); !reached.ok()) return reached;
+    if (dirty_from_ == dirty_to_) {
+        dirty_from_ = offset;
+        dirty_to_ = last;
+    } else {
+        // The bytes between the buffer's pieces and this one are the file's as they are.
+        if (offset > dirty_to_) {
+            if (const FileStatus filled = fill(dirty_to_, offset); !filled.ok()) return filled;
+        }
+        if (last < dirty_from_) {
+            if (const FileStatus filled = fill(last, dirty_from_); !filled.ok()) return filled;
+        }
+        dirty_from_ = std::min(dirty_from_, offset);
+        dirty_to_ = std::max(dirty_to_, last);
+    }
+    std::memcpy(buffer_.get() + (offset - window_), bytes.data(), bytes.size());
     end_ = std::max(end_, last);
+    previous_ = offset;
     return status::kOk;
 }
 

@@ -76,8 +76,11 @@ class Replacement {
     // Writes `bytes` after the last byte written so far.
     FileStatus append(std::span<const char> bytes);
     // Writes `bytes` at `offset` of the new file; bytes never written read as NUL bytes (a
-    // relative file's empty slots).
+    // relative file's empty slots). Pieces gather in the buffer in any order (forward, backward,
+    // or about), and each byte of the new file is the one written there last.
     FileStatus write_at(off_t offset, std::span<const char> bytes);
+    // How many writes went to the new file so far (a figure for the tests and benchmarks).
+    std::size_t writes_made() const { return writes_; }
     // The size of the new file so far: one past the last byte written.
     off_t size() const { return end_; }
     // The new file as written so far, for reading it back before commit() (the data tool
@@ -109,6 +112,9 @@ class Replacement {
   private:
     FileStatus fail(FileStatus status, int err);
     FileStatus flush();
+    FileStatus fill(off_t from, off_t to);
+    void note_written(off_t from, off_t to);
+    FileStatus reach(off_t offset, off_t last);
     FileStatus lock_target(LockWait wait);
     FileStatus make_temporary();
     void remove_leftovers() const;
@@ -122,8 +128,13 @@ class Replacement {
     std::string temp_name_;  // its name, once it has one
     bool named_ = false;
     std::unique_ptr<char[]> buffer_;
-    off_t window_ = 0;            // where the buffer's first byte goes in the new file
-    std::size_t window_len_ = 0;  // bytes of the buffer in use
+    off_t window_ = 0;        // where the buffer's first byte goes in the new file
+    off_t dirty_from_ = 0;    // the bytes of the new file that the buffer holds, not yet written
+    off_t dirty_to_ = 0;      // (every byte between them: the gaps are filled by fill())
+    off_t written_from_ = 0;  // the span of the new file that writes have reached so far
+    off_t written_to_ = 0;
+    off_t previous_ = 0;  // where the last piece began: which way the writes go
+    std::size_t writes_ = 0;
     off_t end_ = 0;
     FileStatus status_;
     int error_ = 0;
