@@ -111,19 +111,6 @@ bool fits_pattern(std::string_view key, std::string_view pattern) {
     return true;
 }
 
-// The record number of a key record's six-character field (its first byte at `six`), as
-// files::parse_recno reads it; 0 for a damaged field. Read here, in the key pass's loop, so that
-// a million key records do not take a call each.
-std::uint32_t recno_of(const char* six) {
-    std::uint32_t value = 0;
-    for (std::size_t i = 0; i < files::kRecordNumberWidth; ++i) {
-        const auto digit = static_cast<unsigned>(six[i] - '0');
-        if (digit > 9) return 0;
-        value = value * 10 + digit;
-    }
-    return value;
-}
-
 // Makes `number` the key record that names a master record (`slot`, shared by the threads of
 // the key pass) unless a smaller one already does: a record named twice keeps the first key
 // record. True when no key record named it before.
@@ -162,7 +149,8 @@ Named key_pass(const NameQuery& q) {
                 if (!fits_pattern(std::string_view(entry, q.key_width), q.key_pattern)) {
                     return;
                 }
-                const std::uint32_t recno = recno_of(entry + q.key_width);
+                std::uint32_t recno = 0;
+                files::parse_recno({entry + q.key_width, files::kRecordNumberWidth}, recno);
                 if (recno == 0) return;
                 if (claim(named.key_of[recno], number)) ++mine.count;
                 mine.last = std::max(mine.last, recno);
