@@ -57,6 +57,8 @@ void show_year_not_found(Program& program) {
 // Finds the record of the current year, takes its new value and rewrites it.
 void analysis_update(Program& program, AnalysisWork& work) {
     const std::string_view yy = std::string_view(program.TODAY_DATE).substr(0, 2);
+    // A rewrite that has to replace the whole file keeps the file it replaces (stdata undo).
+    program.ANALS_FILE.keep_replaced_as("stupdt analysis rewrite");
     program.ANALS_FILE.open(files::OpenMode::InputOutput);
     if (!find_year(program, work, yy)) {
         show_year_not_found(program);

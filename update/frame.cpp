@@ -9,6 +9,7 @@
 #include "platform/dos.h"
 #include "update/analysis.h"
 #include "update/files/digits.h"
+#include "update/files/set_replace.h"
 #include "update/inventory.h"
 #include "update/layout_check.h"
 #include "update/parameter.h"
@@ -102,8 +103,11 @@ UpdateFunctions functions_of(Frame& f, UpdateFunctions given) {
     return given;
 }
 
-// Start-up: the date, the four files held open for the run, the two key ranges.
+// Start-up: a set replacement that a killed program left part way finished first (so the
+// files opened are all of the old set or all of the new), then the date, the four files held
+// open for the run, the two key ranges.
 void start_up(Program& p, const RunOptions& options) {
+    files::finish_interrupted_sets(".");
     p.TODAY_DATE = options.today.empty() ? pc::system_date_yymmdd() : options.today;
     open_run_files(p);
 }

@@ -2,10 +2,15 @@
 // parameter screen and the company screen, and saves the seven records as a whole new file.
 #include "update/parameter.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <span>
 #include <string_view>
 
+#include "update/files/posix_io.h"
+#include "update/files/set_replace.h"
 #include "update/layout_check.h"
 #include "update/program.h"
 
@@ -213,11 +218,50 @@ bool read_parameters(Program& program, ParameterWork& work) {
     return work.read_end.first() != '1';
 }
 
+// The largest parameter file that is looked at whole for bytes that are not records.
+constexpr std::size_t kLargestLookedAt = std::size_t{1} << 20;
+
+// True when every byte of the file at `path` was read as a parameter record: lines of at most
+// 80 characters before their LF (and the CR before it), and after the last of them nothing
+// but an end-of-file mark (Ctrl-Z, with only Ctrl-Z, CR and LF after it). A missing or empty
+// file ends too. False when bytes follow that were not read as records (a file whose lines end
+// in CR alone reads as one line), or when the file cannot be read whole.
+bool parameter_file_ends(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return true;
+    std::string bytes(kLargestLookedAt + 1, '\0');
+    const ssize_t n = files::pread_full(fd, bytes.data(), bytes.size(), 0);
+    ::close(fd);
+    if (n < 0 || static_cast<std::size_t>(n) > kLargestLookedAt) return false;
+    bytes.resize(static_cast<std::size_t>(n));
+    for (std::size_t at = 0; at < bytes.size();) {
+        if (bytes[at] == '\x1a') {
+            return bytes.find_first_not_of(std::string_view("\x1a\r\n"), at) == std::string::npos;
+        }
+        const std::size_t lf = bytes.find('\n', at);
+        std::size_t end = lf == std::string::npos ? bytes.size() : lf;
+        if (lf != std::string::npos && end > at && bytes[end - 1] == '\r') --end;
+        if (end - at > files::POSPAR_DAT.record_length) return false;
+        at = lf == std::string::npos ? bytes.size() : lf + 1;
+    }
+    return true;
+}
+
+// The message box of a parameter file that ended early but holds data that is not parameter
+// records: it is left as it is, and the update goes on with the values read.
+void show_parameter_file_kept(Program& program) {
+    show_notice(program, "PARAMETER FILE LEFT AS IT IS",
+                "POSPAR.DAT holds data that is not parameter",
+                "records. It was left as it is; the values read",
+                "are shown, and saving them rewrites the file.");
+}
+
 // Writes the seven held copies, types 1 to 7, as the new POSPAR.DAT, under the file's
 // exclusive lock. The old file is replaced only once the new one is complete, so it is never
-// left empty or half written. If another program changed the file since this update read it,
-// or has it in use, nothing is written and a message box says so; any other failure is shown
-// with the file and its status, and the old file stays as it was.
+// left empty or half written, and it is kept as a replaced set (stdata undo puts it back). If
+// another program changed the file since this update read it, or has it in use, nothing is written
+// and a message box says so; any other failure is shown with the file and its status, and the old
+// file stays as it was.
 void save_parameters(Program& program, const ParameterWork& work) {
     program.POSPAR_FILE.close();
     const files::FileSpec& file_spec = files::POSPAR_DAT;
@@ -245,8 +289,11 @@ void save_parameters(Program& program, const ParameterWork& work) {
     for (const files::ParameterRecord& held : work.held) {
         files::put_record(replacement, file_spec.organization, 0, held.data());
     }
-    const files::FileStatus status = replacement.commit();
-    if (!status.ok()) show_file_failure(program, "SAVE", file_spec, 0, status);
+    // The file it replaces is kept in the store's hidden folder: a save can be undone.
+    files::SetFile set[] = {{&replacement, std::string(file_spec.file_name)}};
+    const files::SetOutcome saved = files::commit_set(
+        files::folder_of_file(program.POSPAR_FILE.path()), set, "stupdt parameter save");
+    if (!saved.ok()) show_file_failure(program, "SAVE", file_spec, 0, saved.status);
 }
 
 // The two date fields of quarter q (0..3) and the record type that holds them.
@@ -350,10 +397,15 @@ std::string rate_digits(std::string_view text) {
 
 // Reads the file, shows the two screens and saves when both are confirmed.
 void parameter_update(Program& program, ParameterWork& work) {
-    // A file that ends before its type 7 record is saved at once from the held copies.
+    // A file that ends before its type 7 record is saved at once from the held copies, unless
+    // bytes follow that were not read as records: then it stays as it is, and the screens
+    // show the values read.
     if (!read_parameters(program, work)) {
-        save_parameters(program, work);
-        return;
+        if (parameter_file_ends(program.POSPAR_FILE.path())) {
+            save_parameters(program, work);
+            return;
+        }
+        show_parameter_file_kept(program);
     }
     // R on either screen returns without saving; the values entered stay held.
     if (!parameter_screen(program, work) || !company_screen(program, work)) {

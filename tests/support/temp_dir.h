@@ -40,10 +40,14 @@ inline std::vector<std::string> directory_names(const std::filesystem::path& dir
     return names;
 }
 
-// Every file of a directory by name with its bytes, to see afterwards that nothing changed.
+// Every file of a directory by name with its bytes, to see afterwards that nothing changed; a
+// folder in it (the store's hidden folder) stands as "(folder)".
 inline std::map<std::string, std::string> directory_bytes(const std::filesystem::path& dir) {
     std::map<std::string, std::string> files;
-    for (const std::string& name : directory_names(dir)) files[name] = read_file(dir / name);
+    for (const std::string& name : directory_names(dir)) {
+        files[name] =
+            std::filesystem::is_directory(dir / name) ? "(folder)" : read_file(dir / name);
+    }
     return files;
 }
 

@@ -195,7 +195,7 @@ TEST(NewStore, TheUpdateProgramFindsAVendorAndAnItemAddedByCsv) {
 
     testsupport::StoreRun<> items;
     for (const auto& [name, bytes] : testsupport::directory_bytes(run.dir.path())) {
-        items.dir.write(name, bytes);
+        if (name != ".zorva") items.dir.write(name, bytes);  // the store's files only
     }
     items.console.type("I\r\t0600\t0020\t00002002\r");
     items.run();

@@ -8,6 +8,7 @@
 
 #include "tests/support/store_bytes.h"
 #include "tests/update/update_test.h"
+#include "update/files/set_replace.h"
 
 namespace {
 
@@ -181,6 +182,26 @@ TEST_F(AnalysisFlow, ReadOnlyFileGivesTheYearNotFoundMessageAndStaysAsItWas) {
 // A line that is not stored at full length cannot be rewritten in place: the file is written
 // anew beside the old one. In a directory the user may not write to, that fails; the failure
 // is shown with the file and its status, and the file stays as it was.
+// A rewrite of a short line replaces the whole file; the file it replaced is kept in the
+// store's hidden folder as a set (stdata undo puts it back).
+TEST_F(AnalysisFlow, RewriteThatReplacesTheFileKeepsTheFileItReplaced) {
+    const std::string stored = k93 + "\n" + k94.substr(0, 20) + "\n" + k95 + "\n";
+    dir.write("ANALS.DAT", stored);
+    console.keys("a\r2500\r");
+    run("940615");
+
+    EXPECT_EQ(anals(), k93 + "\n" +
+                           testsupport::lines(
+                               {valued(testsupport::padded(k94.substr(0, 20), 80), "000002500")}) +
+                           k95 + "\n");
+    const std::vector<files::KeptSet> sets = files::kept_sets(dir.path().string());
+    ASSERT_EQ(sets.size(), 1u);
+    EXPECT_EQ(sets[0].command, "stupdt analysis rewrite");
+    EXPECT_EQ(testsupport::read_file(sets[0].folder + "/ANALS.DAT"), stored);
+    EXPECT_EQ(testsupport::directory_names(dir.path()),
+              (std::vector<std::string>{".zorva", "ANALS.DAT"}));
+}
+
 TEST_F(AnalysisFlow, RewriteThatFailsIsShownAndLeavesTheFileAsItWas) {
     const std::string stored = k93 + "\n" + k94.substr(0, 20) + "\n" + k95 + "\n";
     dir.write("ANALS.DAT", stored);

@@ -499,6 +499,74 @@ INSTANTIATE_TEST_SUITE_P(
                   kDefaults[5], kDefaults[6]}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A parameter file whose lines end in CR alone reads as one type 1 line (its first 80
+// characters) and then ends: the bytes after them are not records, so the file is left as it
+// is, a message box says so, and the screens follow with the values read. A save then is the
+// user's choice, and keeps the file it replaces.
+TEST_F(ParameterFlow, AFileWithLinesEndedByCarriageReturnsAloneIsLeftAsItIs) {
+    std::string cr_only;
+    for (const std::string& r : {kRates, kQ1, kQ2, kQ3, kQ4, kCompany, kCity}) cr_only += r + "\r";
+    dir.write("POSPAR.DAT", cr_only);
+    console.keys("P\r");
+    console.shoot();  // 0: the box
+    console.keys("\r");
+    console.shoot();  // 1: the parameter screen
+    console.keys("R\r");
+    console.shoot();  // 2: back at the menu without a save
+    run();
+
+    EXPECT_EQ(shot(0).text, R"(
+
+
+
+
+
+
+             ╔══════════════════════════════════════════════════╗
+             ║                                                  ║
+             ║ PARAMETER FILE LEFT AS IT IS                     ║
+             ║                                                  ║
+             ║ POSPAR.DAT holds data that is not parameter      ║
+             ║ records. It was left as it is; the values read   ║
+             ║ are shown, and saving them rewrites the file.    ║
+             ║                                                  ║
+             ║ Press ENTER to Continue.                         ║
+             ╚══════════════════════════════════════════════════╝
+
+
+
+
+
+
+
+
+)") << shot(0).text;
+    EXPECT_TRUE(has(shot_row(1, 5), "Prov/State Tax [.070] GST [.050]   Receipts [2]"))
+        << shot(1).text;
+    EXPECT_TRUE(has(shot_row(1, 8), "1st Qtr - Beginning Date [000000]")) << shot(1).text;
+    EXPECT_TRUE(updatetest::is_update_menu(shot(2))) << shot(2).text;
+    EXPECT_EQ(pospar(), cr_only);
+    EXPECT_EQ(testsupport::directory_names(dir.path()).size(), 1u);
+}
+
+// A file that really ends early (nothing, or the end-of-file mark, after its last record) is
+// still saved at once; the file it replaced is kept in the store's hidden folder.
+TEST_F(ParameterFlow, AFileThatEndsEarlyIsSavedAtOnceAndTheOldOneKept) {
+    const std::string ends = lines({kRates, kQ1}) + "\x1a";
+    dir.write("POSPAR.DAT", ends);
+    console.keys("P\r");
+    console.shoot();
+    run();
+    EXPECT_TRUE(updatetest::is_update_menu(shot(0))) << shot(0).text;
+    EXPECT_EQ(pospar(), lines({saved_records()[0], saved_records()[1], kDefaults[2], kDefaults[3],
+                               kDefaults[4], kDefaults[5], kDefaults[6]}));
+    const auto sets = testsupport::directory_names(dir / ".zorva" / "kept");
+    ASSERT_EQ(sets.size(), 1u);
+    EXPECT_EQ(dir.read(".zorva/kept/" + sets[0] + "/POSPAR.DAT"), ends);
+    EXPECT_NE(dir.read(".zorva/kept/" + sets[0] + "/SET").find("command stupdt parameter save\n"),
+              std::string::npos);
+}
+
 // A save that cannot replace the file shows the file and the status and leaves the old file
 // as it was; the user is then back at the UPDATE MENU.
 TEST_F(ParameterFlow, ReadOnlyFileOnSaveShowsTheFailureAndKeepsTheOldFile) {

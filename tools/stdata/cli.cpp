@@ -4,6 +4,7 @@
 
 #include <ostream>
 
+#include "tools/stdata/backup.h"
 #include "tools/stdata/commands.h"
 #include "tools/stdata/keys.h"
 #include "tools/stdata/messages.h"
@@ -235,6 +236,7 @@ int run(std::span<const std::string_view> args, std::istream& in, std::ostream& 
         out << command_help(*command);
         return kExitOk;
     }
+    finish_interrupted(args, err);
     return command->run(call);
 }
 

@@ -31,13 +31,13 @@ constexpr Command kCommands[] = {
      "Several files of one store can be imported at once (VEND.DAT=v.csv VENKEY.DAT=k.csv).\n"
      "Every value is checked against its field, and the store as it would be with the new\n"
      "files in place is checked as check does; each problem is reported with its line and\n"
-     "field, or its record, and nothing is written while there is one. Each file is replaced\n"
-     "at once, one after the other, in the order given. Numbers may be given without their\n"
-     "leading zeros; text is filled with spaces; columns of carried-through text fields may\n"
-     "be left out (spaces). With --keys, VEND.DAT=v.csv also writes VENKEY.DAT and VCTRL.DAT\n"
-     "from the new VEND.DAT (keys sorted by code, a code given twice refused), and\n"
-     "INVEN.DAT=i.csv INVKEY.DAT and ICTRL.DAT: adding or removing a vendor or an item is an\n"
-     "edit of its CSV and one import.\n",
+     "field, or its record, and nothing is written while there is one. The files are\n"
+     "replaced as one set, and the files they replace are kept (undo puts them back).\n"
+     "Numbers may be given without their leading zeros; text is filled with spaces; columns\n"
+     "of carried-through text fields may be left out (spaces). With --keys, VEND.DAT=v.csv\n"
+     "also writes VENKEY.DAT and VCTRL.DAT from the new VEND.DAT (keys sorted by code, a code\n"
+     "given twice refused), and INVEN.DAT=i.csv INVKEY.DAT and ICTRL.DAT: adding or removing\n"
+     "a vendor or an item is an edit of its CSV and one import.\n",
      {{{"--force", "", "write despite the store check's errors, and list them"},
        {"--allow-empty", "", "let a CSV without records empty a file that holds some"},
        {"--wait", "", "wait for a file that another program (an update program) holds"},
@@ -75,6 +75,46 @@ constexpr Command kCommands[] = {
      "to match. A DIR that holds any store file is left alone.\n",
      {},
      make_sample_command},
+    {"backup",
+     "DEST",
+     "copies the store into the folder DEST as one consistent set, and verifies it",
+     "Copies the store's files into the folder DEST (made when missing; it must hold no store\n"
+     "file) as one consistent set, also while update programs run: no replacement meanwhile,\n"
+     "each file copied under a short lock that record rewrites wait for. Writes DEST/MANIFEST\n"
+     "(each file's size and SHA-256, the time), verifies the copies against it and checks\n"
+     "DEST as check does; its findings are printed. Exit status 0 only when every file was\n"
+     "copied and verified.\n",
+     {{{"--store", "DIR", "the store's folder (default: the current folder)"},
+       {"--wait", "", "wait for a replacement under way (an import, a restore) to end"}}},
+     backup_command},
+    {"restore",
+     "SRC",
+     "puts the backup in SRC in place of the store's files, as one set",
+     "Verifies the backup in SRC against its manifest (a missing, changed or extra store file\n"
+     "is named, nothing written) and checks it as a store, then replaces the store's files\n"
+     "with it as one set, under the locks an import takes. The files it replaces are kept.\n",
+     {{{"--store", "DIR", "the store's folder (default: the current folder)"},
+       {"--wait", "", "wait for a file that another program (an update program) holds"},
+       {"--force", "", "restore a backup with store errors"}}},
+     restore_command},
+    {"undo",
+     "",
+     "puts back the files that the last replacement replaced",
+     "Puts back, as one set, the files that the last import, restore, undo or parameter save\n"
+     "replaced, under the locks and with the store check of an import. What it replaces is\n"
+     "kept in turn, so an undo can itself be undone. The last ten sets are kept in the\n"
+     "store's hidden folder .zorva.\n",
+     {{{"--store", "DIR", "the store's folder (default: the current folder)"},
+       {"--wait", "", "wait for a file that another program (an update program) holds"},
+       {"--force", "", "put back a set with store errors"}}},
+     undo_command},
+    {"history",
+     "",
+     "lists the kept sets of replaced files: time, command, files, sizes",
+     "Lists the sets of replaced files that the store keeps, newest first (the first is the\n"
+     "one undo puts back): the time, the command that replaced them, each file and its size.\n",
+     {{{"--store", "DIR", "the store's folder (default: the current folder)"}}},
+     history_command},
     {"help",
      "[COMMAND]",
      "shows these lines, or what COMMAND does and its options",

@@ -75,5 +75,9 @@ int check_command(const Invocation& call);
 int make_sample_command(const Invocation& call);
 int new_store_command(const Invocation& call);
 int help_command(const Invocation& call);
+int backup_command(const Invocation& call);
+int restore_command(const Invocation& call);
+int undo_command(const Invocation& call);
+int history_command(const Invocation& call);
 
 }  // namespace stdata

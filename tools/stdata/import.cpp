@@ -2,7 +2,8 @@
 // written at its place in the new file (a master file's records also kept as the store check
 // keeps them, so that the check does not read the new file back); the store as it would be with
 // all the new files in place is checked like `stdata check` does; only then are the files
-// replaced, one after the other, each at once. On any error nothing is written.
+// replaced, as one set whose replaced files are kept for an undo. On any error nothing is
+// written.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,6 +22,7 @@
 #include "tools/stdata/new_file.h"
 #include "tools/stdata/parse.h"
 #include "tools/stdata/stdata.h"
+#include "update/files/set_replace.h"
 
 namespace stdata {
 
@@ -76,40 +78,37 @@ class CsvInput {
     std::unique_ptr<FdSource> fd_source_;
 };
 
-// Takes every file of the import for its replacement; false (reported) when one cannot be had.
-// A file that another program holds is waited for (a bounded retry, or with `wait` as long as
-// it takes) only while no other file is held, so that two programs never wait for each other.
+// Takes every file of the import for its replacement, as a set (files::begin_set); false
+// (reported) when one cannot be had.
 bool take_files(std::vector<std::unique_ptr<NewStoreFile>>& files, bool wait, std::ostream& err) {
-    for (;;) {
-        std::size_t busy = files.size();
-        for (std::size_t i = 0; i < files.size() && busy == files.size(); ++i) {
-            const files::FileStatus st = files[i]->begin(files::LockWait::Fail);
-            if (st == files::status::kFileInUse) {
-                busy = i;
-            } else if (!st.ok()) {
-                err << files[i]->path()
-                    << ": cannot write: " << write_failure_text(st, files[i]->error())
-                    << "; nothing written\n";
-                return false;
-            }
-        }
-        if (busy == files.size()) return true;
-        for (auto& f : files) f->abort();
-        // That one alone, then all of them again.
-        const files::FileStatus st =
-            files[busy]->begin(wait ? files::LockWait::Wait : files::LockWait::Retry);
-        files[busy]->abort();
-        if (st == files::status::kFileInUse) {
-            err << files[busy]->path() << " is in use by another program; nothing written\n";
-            return false;
-        }
-        if (!st.ok()) {
-            err << files[busy]->path()
-                << ": cannot write: " << write_failure_text(st, files[busy]->error())
-                << "; nothing written\n";
-            return false;
-        }
+    std::vector<files::Replacement*> replacements;
+    std::vector<std::string> paths;
+    for (auto& f : files) {
+        replacements.push_back(&f->replacement());
+        paths.push_back(f->path());
     }
+    const files::SetOutcome taken = files::begin_set(
+        replacements, paths, wait ? files::LockWait::Wait : files::LockWait::Retry);
+    if (taken.ok()) return true;
+    if (taken.status == files::status::kFileInUse) {
+        err << paths[taken.file] << " is in use by another program; nothing written\n";
+    } else {
+        err << paths[taken.file]
+            << ": cannot write: " << write_failure_text(taken.status, taken.error)
+            << "; nothing written\n";
+    }
+    return false;
+}
+
+// The command line of an import as its kept set names it.
+std::string import_command_line(const std::vector<ImportFile>& import) {
+    std::string line = "stdata import";
+    bool keys = false;
+    for (const ImportFile& f : import) {
+        keys = keys || f.from_master;
+        if (!f.from_master) line += " " + f.path + (f.csv.empty() ? "" : "=" + f.csv);
+    }
+    return keys ? line + " --keys" : line;
 }
 
 // The key file and control record after each master file of the import that asks for them
@@ -233,21 +232,20 @@ int import_files(const std::vector<ImportFile>& import, const ImportOptions& opt
             << " let through (above)\n";
     }
 
-    // The files replaced one after another, each at once.
+    // The files replaced as one set; what they replace is kept for an undo.
+    std::vector<files::SetFile> set;
+    for (auto& f : new_files)
+        set.push_back({&f->replacement(), std::string(f->file_spec().file_name)});
+    const files::SetOutcome done =
+        files::commit_set(folder_of(import[0].path), set, import_command_line(import));
+    if (!done.ok()) {
+        err << new_files[done.file]->path()
+            << ": cannot replace: " << write_failure_text(done.status, done.error)
+            << set_failure_consequence(done) << "\n";
+        return kExitFailure;
+    }
     for (std::size_t i = 0; i < new_files.size(); ++i) {
-        NewStoreFile& f = *new_files[i];
-        const files::FileStatus st = f.commit();
-        if (!st.ok()) {
-            err << f.path() << ": cannot replace: " << write_failure_text(st, f.error())
-                << "; the file is as it was\n";
-            if (i > 0) {
-                err << "stdata import: replaced before it:";
-                for (std::size_t j = 0; j < i; ++j) err << ' ' << new_files[j]->path();
-                err << '\n';
-            }
-            return kExitFailure;
-        }
-        err << f.path() << ": " << count(records[i], "record") << " written\n";
+        err << new_files[i]->path() << ": " << count(records[i], "record") << " written\n";
     }
     return kExitOk;
 }

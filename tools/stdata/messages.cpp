@@ -35,6 +35,12 @@ std::string write_failure_text(files::FileStatus status, int error_number) {
     return files::status_text(status, error_number) + " (status " + status.str() + ")";
 }
 
+std::string set_failure_consequence(const files::SetOutcome& outcome) {
+    if (!outcome.recorded) return "; the files are as they were";
+    return "; the renames are recorded, and the next run of stdata or of the update program "
+           "finishes them";
+}
+
 std::string folder_of(std::string_view path) {
     const std::size_t slash = path.rfind('/');
     if (slash == std::string_view::npos) return ".";

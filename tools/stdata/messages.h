@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "update/files/records.h"
+#include "update/files/set_replace.h"
 
 namespace stdata {
 
@@ -25,6 +26,10 @@ std::string read_failure_words(files::FileStatus status, int error_number,
                                files::Organization organization);
 // "no permission (status 37)": the cause of a failed write or replacement and its status.
 std::string write_failure_text(files::FileStatus status, int error_number);
+
+// What a failed set replacement left: "; the files are as they were", or, when its record
+// of renames was written, that the next run finishes it.
+std::string set_failure_consequence(const files::SetOutcome& outcome);
 
 // The folder part of a path ("." for a bare file name).
 std::string folder_of(std::string_view path);

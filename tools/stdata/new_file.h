@@ -30,8 +30,6 @@ class NewStoreFile : public RecordSink {
     int current_descriptor() const { return replacement_.current_descriptor(); }
     // The new file as written so far, for reading; -1 when it cannot be had (error()).
     int new_descriptor() { return replacement_.new_descriptor(); }
-    // Replaces the old file with the new one at once.
-    files::FileStatus commit() { return replacement_.commit(); }
     // Gives the file up; nothing is written.
     void abort() { replacement_.abort(); }
     // The status and errno of the last failure.
@@ -39,6 +37,8 @@ class NewStoreFile : public RecordSink {
     int error() const { return replacement_.error(); }
     const std::string& path() const { return path_; }
     const files::FileSpec& file_spec() const { return spec_; }
+    // The replacement itself, for replacing the files of an import as one set.
+    files::Replacement& replacement() { return replacement_; }
     // What the store check keeps of the records written (a master file's), or nullptr.
     MasterRecords* master_records() { return master_.get(); }
     // Gives up what the store check would keep of the records (the check then reads the new

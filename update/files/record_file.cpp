@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "update/files/posix_io.h"
+#include "update/files/set_replace.h"
 
 namespace files {
 
@@ -584,8 +585,18 @@ FileStatus RecordFile::replace_line(std::span<const char> expected) {
     }
     const bool in_use = s.in_use;
     int fd = -1;
-    if (const FileStatus committed = replacement.commit(&fd); !committed.ok()) {
-        return done(committed, replacement.error());
+    if (keep_command_.empty()) {
+        if (const FileStatus committed = replacement.commit(&fd); !committed.ok()) {
+            return done(committed, replacement.error());
+        }
+    } else {
+        // The file it replaces is kept in the store's hidden folder (stdata undo puts it back).
+        const std::size_t slash = path_.rfind('/');
+        SetFile set[] = {{&replacement,
+                          slash == std::string::npos ? path_ : path_.substr(slash + 1), false,
+                          &fd}};
+        const SetOutcome committed = commit_set(folder_of_file(path_), set, keep_command_);
+        if (!committed.ok()) return done(committed.status, committed.error);
     }
     ::close(s.fd);
     s.fd = fd;

@@ -90,6 +90,10 @@ class RecordFile {
     FileIdentity identity() const;
     // True when the name still points at the open file.
     bool file_at_path() const;
+    // Line-sequential files: a rewrite that replaces the whole file keeps the file it replaces
+    // as a set of the store's hidden folder (set_replace.h), named by `command`; "" (the
+    // default) keeps nothing.
+    void keep_replaced_as(std::string command) { keep_command_ = std::move(command); }
 
     // For lookups that read many slots at once (the key search): relative files, reads slots
     // `first` to `first` + `count` - 1 (within 1 to 999,999) with one positioned read into
@@ -125,6 +129,7 @@ class RecordFile {
     FileStatus status_;
     int error_ = 0;
     std::uint32_t last_record_number_ = 0;
+    std::string keep_command_;
     std::unique_ptr<State> state_;  // the open file, made at the first open and kept
 };
 

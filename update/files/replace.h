@@ -105,6 +105,9 @@ class Replacement {
     // file_status.h gives it in words.
     FileStatus status() const { return status_; }
     int error() const { return error_; }
+    // The file being replaced: the path given, or where its symbolic link points (a set
+    // replacement renames the new file there).
+    const std::string& target() const { return target_; }
 
   private:
     FileStatus fail(FileStatus status, int err);
