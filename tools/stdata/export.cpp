@@ -10,6 +10,7 @@
 #include <memory>
 #include <ostream>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "tools/stdata/columns.h"
@@ -18,6 +19,7 @@
 #include "tools/stdata/money.h"
 #include "tools/stdata/output.h"
 #include "tools/stdata/parse.h"
+#include "tools/stdata/second_thread.h"
 #include "tools/stdata/stdata.h"
 #include "tools/stdata/words.h"
 
@@ -76,7 +78,7 @@ class TableWriter {
     TableWriter(const files::FileSpec& file_spec, Encoding encoding, Output& out)
         : spec_(file_spec),
           encoding_(encoding),
-          out_(out),
+          out_(&out),
           relative_(file_spec.organization == files::Organization::Relative) {
         const std::size_t first =
             relative_ ? kRecordNumberColumn.size() + kColumnGap.size() : std::size_t{0};
@@ -100,7 +102,7 @@ class TableWriter {
     void put(std::uint32_t number, std::span<const char> record) {
         const Plan& plan = plan_of(plans_, files::record_fields(spec_, record));
         if (&plan != header_) header(plan);
-        char* const line = out_.room(plan.room);
+        char* const line = out_->room(plan.room);
         char* end = line;  // after the last character that is not a space
         if (relative_) {
             end = std::to_chars(line, line + 10, number).ptr;
@@ -147,7 +149,19 @@ class TableWriter {
             }
         }
         *end++ = '\n';
-        out_.end(end);
+        out_->end(end);
+    }
+
+    // A copy that writes its lines to `out`.
+    TableWriter writing_to(Output& out) const {
+        TableWriter copy = *this;
+        copy.out_ = &out;
+        if (header_) copy.header_ = &copy.plans_[static_cast<std::size_t>(header_ - plans_.data())];
+        return copy;
+    }
+    // Writes the next line as if after that of `record` (a header line only if its fields differ).
+    void follows(std::span<const char> record) {
+        header_ = &plan_of(plans_, files::record_fields(spec_, record));
     }
 
   private:
@@ -165,7 +179,7 @@ class TableWriter {
     // The names of the plan's fields over their columns.
     void header(const Plan& plan) {
         header_ = &plan;
-        char* const line = out_.room(plan.room);
+        char* const line = out_->room(plan.room);
         char* at = line;
         const auto name = [&](std::string_view text, std::size_t next) {
             std::memcpy(at, text.data(), text.size());
@@ -178,7 +192,7 @@ class TableWriter {
         }
         while (at > line && at[-1] == ' ') --at;
         *at++ = '\n';
-        out_.end(at);
+        out_->end(at);
     }
 
     // A field's bytes at `at` that are not all printable ASCII, one character a byte: as glyphs,
@@ -194,7 +208,7 @@ class TableWriter {
 
     const files::FileSpec& spec_;
     Encoding encoding_;
-    Output& out_;
+    Output* out_;
     bool relative_;
     std::vector<Plan> plans_;
     const Plan* header_ = nullptr;  // the fields of the last header line
@@ -204,7 +218,10 @@ class TableWriter {
 class CsvWriter {
   public:
     CsvWriter(const files::FileSpec& file_spec, Encoding encoding, Output& out)
-        : spec_(file_spec), out_(out), encoding_(encoding), room_(csv_record_limit(file_spec) + 1) {
+        : spec_(file_spec),
+          out_(&out),
+          encoding_(encoding),
+          room_(csv_record_limit(file_spec) + 1) {
         const ColumnMap map(file_spec);
         for (std::span<const files::Field> layout : files::record_layouts(file_spec)) {
             Plan plan{layout, {}};
@@ -222,15 +239,24 @@ class CsvWriter {
             header += map.columns()[i];
         }
         header += '\n';
-        char* const at = out_.room(header.size());
+        char* const at = out_->room(header.size());
         std::memcpy(at, header.data(), header.size());
-        out_.end(at + header.size());
+        out_->end(at + header.size());
     }
+
+    // A copy that writes its lines to `out`.
+    CsvWriter writing_to(Output& out) const {
+        CsvWriter copy = *this;
+        copy.out_ = &out;
+        return copy;
+    }
+    // Nothing: a CSV line does not depend on the line before.
+    void follows(std::span<const char>) {}
 
     // One record, with its number for a relative file (kRecordSlack bytes readable after it).
     void put(std::uint32_t number, std::span<const char> record) {
         const Plan& plan = plan_of(plans_, files::record_fields(spec_, record));
-        char* at = out_.room(room_);
+        char* at = out_->room(room_);
         // The record looked at once: the values in a run of printable ASCII without a comma or
         // a quote (all of them, in the common case) are as they are.
         PlainRuns<plain_csv_run> runs(record);
@@ -276,7 +302,7 @@ class CsvWriter {
             }
         }
         *at++ = '\n';
-        out_.end(at);
+        out_->end(at);
     }
 
   private:
@@ -302,7 +328,7 @@ class CsvWriter {
         return {kind, f, f->offset, f->width};
     }
     const files::FileSpec& spec_;
-    Output& out_;
+    Output* out_;
     Encoding encoding_;
     std::size_t room_;  // the most bytes a line takes
     std::vector<Plan> plans_;
@@ -317,47 +343,145 @@ void report_unreadable(std::ostream& err, const std::string& path, std::uint32_t
         << st.str() << ")" << (stops ? "; the export stops here\n" : "; left out\n");
 }
 
-// The slots of a relative file read 128 KiB at a time, each record handed on where it lies in
-// the buffer; an empty slot is passed over, a damaged one reported and left out, a
-// failed read ends the export. False when a slot was not exported.
-template <class Writer>
-bool export_slots(files::RecordFile& file, const files::FileSpec& file_spec,
-                  const std::string& path, Writer& writer, std::ostream& err) {
-    const std::size_t L = file_spec.record_length;
-    const std::size_t slot = L + 2;
-    // 128 KiB of slots a read, or as many as the file holds.
-    files::FileStamp stamp;
-    const std::size_t size = file.stamp(stamp) ? static_cast<std::size_t>(stamp.size) : 0;
-    const auto kSlotsARead = static_cast<std::uint32_t>(
-        std::max<std::size_t>(1, std::min(std::size_t{128} << 10, size + slot) / slot));
-    std::vector<char> buffer(kSlotsARead * slot + kRecordSlack, ' ');
-    bool good = true;
-    std::uint32_t last = 0;  // the last slot that held a record or was damaged
-    for (std::uint32_t first = 1; first <= files::kMaxRecordNumber; first += kSlotsARead) {
-        const std::uint32_t count = std::min(kSlotsARead, files::kMaxRecordNumber - first + 1);
-        const ssize_t got = file.read_slots(first, count, buffer);
+// The records of one read of a relative file's slots: the bytes read (kRecordSlack more
+// readable after them) and each record's number and place among them.
+struct SlotBlock {
+    std::vector<char> buffer;
+    std::vector<std::pair<std::uint32_t, std::size_t>> records;
+};
+
+// The slots of a relative file read 128 KiB at a time; an empty slot is passed over, a damaged
+// one reported and left out, a failed read ends the export.
+class SlotReader {
+  public:
+    SlotReader(files::RecordFile& file, const files::FileSpec& file_spec, const std::string& path,
+               std::ostream& err)
+        : file_(file),
+          spec_(file_spec),
+          path_(path),
+          err_(err),
+          slot_(file_spec.record_length + 2) {
+        // 128 KiB of slots a read, or as many as the file holds.
+        files::FileStamp stamp;
+        size_ = file.stamp(stamp) ? static_cast<std::size_t>(stamp.size) : 0;
+        slots_a_read_ = static_cast<std::uint32_t>(
+            std::max<std::size_t>(1, std::min(std::size_t{128} << 10, size_ + slot_) / slot_));
+    }
+
+    // True when the file holds more than `reads` reads of slots.
+    bool more_reads_than(std::size_t reads) const { return size_ > reads * slots_a_read_ * slot_; }
+    // Reads the next slots into `block`; false when none are left or a read failed.
+    bool next(SlotBlock& block) {
+        block.records.clear();
+        if (done_ || first_ > files::kMaxRecordNumber) return false;
+        block.buffer.resize(slots_a_read_ * slot_ + kRecordSlack, ' ');
+        const std::uint32_t count = std::min(slots_a_read_, files::kMaxRecordNumber - first_ + 1);
+        const ssize_t got = file_.read_slots(first_, count, block.buffer);
         if (got < 0) {
-            report_unreadable(err, path, last + 1, files::status::kPermanentError, errno,
-                              file_spec.organization, true);
+            report_unreadable(err_, path_, last_ + 1, files::status::kPermanentError, errno,
+                              spec_.organization, true);
+            good_ = false;
+            done_ = true;
             return false;
         }
         const auto bytes = static_cast<std::size_t>(got);
-        for (std::uint32_t i = 0; i < count && i * slot < bytes; ++i) {
-            const std::span<const char> in(buffer.data() + i * slot, slot);
+        for (std::uint32_t i = 0; i < count && i * slot_ < bytes; ++i) {
+            const std::span<const char> in(block.buffer.data() + i * slot_, slot_);
             const files::FileStatus st =
-                files::slot_read_status(in, std::min(slot, bytes - i * slot));
+                files::slot_read_status(in, std::min(slot_, bytes - i * slot_));
             if (st == files::status::kNoRecord) continue;
-            last = first + i;
+            last_ = first_ + i;
             if (st.ok()) {
-                writer.put(last, in.first(L));
+                block.records.emplace_back(last_, i * slot_);
                 continue;
             }
-            good = false;
-            report_unreadable(err, path, last, st, 0, file_spec.organization, false);
+            good_ = false;
+            report_unreadable(err_, path_, last_, st, 0, spec_.organization, false);
         }
-        if (bytes < count * slot) break;
+        if (bytes < count * slot_) done_ = true;
+        first_ += slots_a_read_;
+        return true;
     }
-    return good;
+    // False when a slot was not exported.
+    bool good() const { return good_; }
+
+  private:
+    files::RecordFile& file_;
+    const files::FileSpec& spec_;
+    const std::string& path_;
+    std::ostream& err_;
+    std::size_t slot_;
+    std::size_t size_;
+    std::uint32_t slots_a_read_;
+    std::uint32_t first_ = 1;  // the first slot of the next read
+    std::uint32_t last_ = 0;   // the last slot that held a record or was damaged
+    bool good_ = true;
+    bool done_ = false;
+};
+
+// The records of a block as lines of `writer`.
+template <class Writer>
+void put_block(Writer& writer, const SlotBlock& block, std::size_t record_length) {
+    for (const auto& [number, offset] : block.records) {
+        writer.put(number, std::span<const char>(block.buffer.data() + offset, record_length));
+    }
+}
+
+// The slots of a relative file on two threads: of each two reads in turn, the second thread
+// makes the lines of the first while this one reads and makes those of the second; each
+// block's lines are collected and written out in the order of the file, so the output is that
+// of one thread. Each writer is told the record before its block (for the header lines).
+template <class Writer>
+void export_slots_on_two_threads(SlotReader& reader, std::size_t record_length,
+                                 const Writer& writer, Output& out) {
+    // What each thread works with, on cache lines of its own (the lines' ends change at each
+    // record).
+    struct alignas(64) Half {
+        explicit Half(const Writer& w) : writer(w.writing_to(lines)) {}
+        Output lines;
+        Writer writer;
+        SlotBlock block;
+    };
+    Half first(writer), second(writer);
+    std::string previous;  // the last record before the block whose lines are made next
+    const auto follow = [&](Half& half) {
+        if (!previous.empty()) half.writer.follows(previous);
+        const SlotBlock& block = half.block;
+        if (block.records.empty()) return;
+        previous.assign(block.buffer.data() + block.records.back().second, record_length);
+    };
+    bool second_waits = false;  // second.lines holds the lines of the last round's second read
+    SecondThread thread;
+    while (reader.next(first.block)) {
+        follow(first);
+        thread.start([&] { put_block(first.writer, first.block, record_length); });
+        if (second_waits) out.put(second.lines);
+        second_waits = reader.next(second.block);
+        if (second_waits) {
+            follow(second);
+            put_block(second.writer, second.block, record_length);
+        }
+        thread.wait();
+        out.put(first.lines);
+        if (!second_waits) break;
+    }
+    if (second_waits) out.put(second.lines);
+}
+
+// The slots of a relative file, each record handed on where it lies in the buffer of its read;
+// on two threads where there are two processors and more than two reads. False when a slot was
+// not exported.
+template <class Writer>
+bool export_slots(files::RecordFile& file, const files::FileSpec& file_spec,
+                  const std::string& path, Writer& writer, Output& out, std::ostream& err) {
+    SlotReader reader(file, file_spec, path, err);
+    if (reader.more_reads_than(2) && two_processors()) {
+        export_slots_on_two_threads(reader, file_spec.record_length, writer, out);
+    } else {
+        SlotBlock block;
+        while (reader.next(block)) put_block(writer, block, file_spec.record_length);
+    }
+    return reader.good();
 }
 
 // The records of a sequential file in order; a record that cannot be read ends the export
@@ -391,7 +515,7 @@ int export_records(const files::FileSpec& file_spec, const std::string& path, Wr
     }
     int result = kExitOk;
     if (file_spec.organization == files::Organization::Relative) {
-        if (!export_slots(file, file_spec, path, writer, err)) result = kExitFailure;
+        if (!export_slots(file, file_spec, path, writer, out, err)) result = kExitFailure;
         files::FileStamp stamp;
         const off_t size = file.stamp(stamp) ? stamp.size : 0;
         if (const std::string past = past_last_record(size, file_spec); !past.empty()) {
