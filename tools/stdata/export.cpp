@@ -94,6 +94,7 @@ class TableWriter {
                 column = next;
             }
             plan.room = room + 1;  // and LF
+            chars_.resize(std::max(chars_.size(), column + kCharsSlack));
             plans_.push_back(std::move(plan));
         }
     }
@@ -108,44 +109,23 @@ class TableWriter {
             end = std::to_chars(line, line + 10, number).ptr;
             fill_spaces(end, static_cast<std::size_t>(line + plan.cells[0].column - end));
         }
-        PlainRuns<printable_run> runs(record);
-        if (runs.all()) {
-            // A record of printable ASCII, the common case: each field copied to its column
-            // with its padding, the line ending after the last that is not spaces.
-            for (const Cell& c : plan.cells) {
-                copy_words(line + c.column, record.data() + c.offset, c.width);
-                fill_spaces(line + c.column + c.width, c.next - c.column - c.width);
-            }
-            for (std::size_t i = plan.cells.size(); i-- > 0;) {
-                const Cell& c = plan.cells[i];
-                if (const std::size_t n =
-                        without_trailing_spaces(record.data() + c.offset, c.width)) {
-                    end = line + c.column + n;
-                    break;
-                }
-            }
-        } else {
-            // Field by field: one of printable ASCII (known to be in a run of them, else found
-            // as it is copied) stays as copied, any other is written again as glyphs; each
-            // without its trailing spaces, its padding after them.
-            char* at = line + plan.cells[0].column;
-            for (const Cell& c : plan.cells) {
-                const char* const from = record.data() + c.offset;
-                FieldCopy copy{0, true, false};
-                if (runs.plain(c.offset, c.width)) {
-                    copy_words(at, from, c.width);
-                    copy.trimmed = without_trailing_spaces(from, c.width);
-                } else {
-                    copy = copy_field<false>(at, from, c.width, true);
-                    runs.after(c.offset, c.width);
-                }
-                char* const field_end = copy.printable
-                                            ? at + copy.trimmed
-                                            : put_field(at, std::string_view(from, copy.trimmed));
-                if (copy.trimmed > 0) end = field_end;
-                const std::size_t pad = c.next - c.column - copy.trimmed;
-                fill_spaces(field_end, pad);
-                at = field_end + pad;
+        // The line one byte a character: each field copied to its column with its padding (in
+        // the common case, a record of printable ASCII, that is the line itself), up to the
+        // last character that is not a space; any other record then as its glyphs.
+        const bool plain = printable_run(record.data(), record.size()) == record.size();
+        char* const chars = plain ? line : chars_.data();
+        for (const Cell& c : plan.cells) {
+            copy_words(chars + c.column, record.data() + c.offset, c.width);
+            fill_spaces(chars + c.column + c.width, c.next - c.column - c.width);
+        }
+        for (std::size_t i = plan.cells.size(); i-- > 0;) {
+            const Cell& c = plan.cells[i];
+            if (const std::size_t n = without_trailing_spaces(record.data() + c.offset, c.width)) {
+                const std::size_t first = plan.cells[0].column;
+                end = plain ? line + c.column + n
+                            : put_field(line + first,
+                                        std::string_view(chars + first, c.column + n - first));
+                break;
             }
         }
         *end++ = '\n';
@@ -212,6 +192,10 @@ class TableWriter {
     bool relative_;
     std::vector<Plan> plans_;
     const Plan* header_ = nullptr;  // the fields of the last header line
+    // A line of a record that is not all printable ASCII, one byte a character, before its
+    // glyphs (as long as the longest line, and kCharsSlack for the copies a word at a time).
+    std::vector<char> chars_;
+    static constexpr std::size_t kCharsSlack = 32;
 };
 
 // Writes records as CSV lines under one header line of the file's columns.

@@ -1,5 +1,6 @@
-// Eight bytes at a time: the tests that the data tool's passes make on millions of fields and
-// lines, on a word of eight characters instead of character by character.
+// Eight bytes at a time (and sixteen, by SSE2 where the processor has it): the tests that the
+// data tool's passes make on millions of fields and lines, on a word of eight characters or a
+// vector of sixteen instead of character by character.
 #pragma once
 
 #include <bit>
@@ -7,6 +8,10 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace stdata {
 
@@ -79,9 +84,37 @@ inline std::size_t printable_prefix(std::uint64_t w) {
     return mask == 0 ? 8 : static_cast<std::size_t>(std::countr_zero(mask)) / 8;
 }
 
-// How many of the `n` bytes at `p`, from the first, are printable ASCII; eight at a time.
+// The bytes of the 16 at `p` that are not printable ASCII, bit i for byte i (exact); with
+// `Csv`, also the commas and quotes.
+template <bool Csv = false>
+inline unsigned not_plain_16(const char* p) {
+#if defined(__SSE2__)
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    // Compared as signed bytes, those of 0x80 and above are below 0x20 too.
+    __m128i odd = _mm_or_si128(_mm_cmplt_epi8(v, _mm_set1_epi8(0x20)),
+                               _mm_cmpeq_epi8(v, _mm_set1_epi8(0x7F)));
+    if constexpr (Csv) {
+        odd = _mm_or_si128(odd, _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(',')),
+                                             _mm_cmpeq_epi8(v, _mm_set1_epi8('"'))));
+    }
+    return static_cast<unsigned>(_mm_movemask_epi8(odd));
+#else
+    unsigned mask = 0;
+    for (unsigned i = 0; i < 16; ++i) {
+        const auto b = static_cast<unsigned char>(p[i]);
+        if (b - 0x20u >= 0x5Fu || (Csv && (b == ',' || b == '"'))) mask |= 1u << i;
+    }
+    return mask;
+#endif
+}
+
+// How many of the `n` bytes at `p`, from the first, are printable ASCII; sixteen at a time
+// while as many are left, then eight.
 inline std::size_t printable_run(const char* p, std::size_t n) {
     std::size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        if (const unsigned odd = not_plain_16(p + i)) return i + std::countr_zero(odd);
+    }
     for (; i + 8 <= n; i += 8) {
         const std::size_t k = printable_prefix(word_at(p + i));
         if (k < 8) return i + k;
@@ -188,6 +221,26 @@ FieldCopy copy_field(char* to, const char* from, std::size_t n, bool trim) {
         if constexpr (Csv) special |= (bytes_equal_first(w, ',') | bytes_equal_first(w, '"')) & in;
     }
     return {trim ? without_trailing_spaces(from, n) : n, odd == 0, special != 0};
+}
+
+// True when one of the `n` bytes at `p` is a comma or a quote; sixteen at a time while as many
+// are left, then a word at a time (8 bytes readable after the `n`).
+inline bool has_comma_or_quote(const char* p, std::size_t n) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        if (_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(',')),
+                                           _mm_cmpeq_epi8(v, _mm_set1_epi8('"')))) != 0)
+            return true;
+    }
+#endif
+    for (; i < n; i += 8) {
+        const std::uint64_t w = word_at(p + i);
+        if (((bytes_equal_first(w, ',') | bytes_equal_first(w, '"')) & first_bytes(n - i)) != 0)
+            return true;
+    }
+    return false;
 }
 
 }  // namespace stdata
