@@ -259,24 +259,19 @@ class CsvWriter {
                     break;
                 case Kind::Trimmed:
                 case Kind::Whole: {
-                    // Else copied and looked at once: printable ASCII without a comma or a quote
-                    // is the value as it is; glyphs without them need no quotes; any other
-                    // value is written again, quoted as it must be.
+                    // Printable ASCII without a comma or a quote (known to be in a run of
+                    // them) is the value as it is; glyphs without them need no quotes; any other
+                    // value is quoted as it must be.
+                    const std::size_t n =
+                        c.kind == Kind::Trimmed ? without_trailing_spaces(from, c.width) : c.width;
                     if (runs.plain(c.offset, c.width)) {
-                        const std::size_t n = c.kind == Kind::Trimmed
-                                                  ? without_trailing_spaces(from, c.width)
-                                                  : c.width;
                         copy_words(at, from, n);
                         at += n;
                         break;
                     }
-                    const FieldCopy copy =
-                        copy_field<true>(at, from, c.width, c.kind == Kind::Trimmed);
                     runs.after(c.offset, c.width);
-                    const std::string_view value(from, copy.trimmed);
-                    if (!copy.comma_or_quote && copy.printable) {
-                        at += copy.trimmed;
-                    } else if (!copy.comma_or_quote && encoding_ == Encoding::Utf8) {
+                    const std::string_view value(from, n);
+                    if (encoding_ == Encoding::Utf8 && !has_comma_or_quote(from, n)) {
                         at = put_glyphs(at, value, Room::Padded);
                     } else {
                         at = put_csv_value(at, value, encoding_, Room::Padded);

@@ -162,10 +162,25 @@ inline void fill_spaces(char* to, std::size_t n) {
     constexpr std::uint64_t kSpaces = 0x2020202020202020;
     for (std::size_t i = 0; i < n; i += 8) std::memcpy(to + i, &kSpaces, 8);
 }
-// The bytes before the trailing spaces of the `n` bytes at `p`, a word at a time from the end:
-// when `n` is below 8, the 8 bytes at `p` are read (those past `n` are not looked at), so `p`
-// has room for them.
+// The bytes before the trailing spaces of the `n` bytes at `p`, sixteen or eight at a time from
+// the end: up to 8 bytes past the `n` are read (and not looked at), so `p` has room for them.
 inline std::size_t without_trailing_spaces(const char* p, std::size_t n) {
+#if defined(__SSE2__)
+    // Sixteen at a time from the end; the first 8 to 15 bytes as sixteen at `p` (at most 8 past
+    // the `n`).
+    const auto others = [](const char* at) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        return ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' '))));
+    };
+    for (; n >= 16; n -= 16) {
+        if (const unsigned other = others(p + n - 16) & 0xFFFF)
+            return n - 16 + static_cast<std::size_t>(32 - std::countl_zero(other));
+    }
+    if (n >= 8) {
+        const unsigned other = others(p) & ((1u << n) - 1);
+        return static_cast<std::size_t>(32 - std::countl_zero(other));
+    }
+#endif
     while (n > 0) {
         const std::size_t k = n >= 8 ? 8 : n;  // the bytes of the last word
         const std::uint64_t other = ~bytes_equal(word_at(p + n - k), ' ') & first_bytes(k);
@@ -187,6 +202,9 @@ inline std::uint64_t bytes_equal_first(std::uint64_t w, unsigned char c) {
 // written as it is: printable ASCII, no comma and no quote. Eight at a time.
 inline std::size_t plain_csv_run(const char* p, std::size_t n) {
     std::size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        if (const unsigned stop = not_plain_16<true>(p + i)) return i + std::countr_zero(stop);
+    }
     for (; i + 8 <= n; i += 8) {
         const std::uint64_t w = word_at(p + i);
         const std::uint64_t stop =
