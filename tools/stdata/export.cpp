@@ -51,6 +51,10 @@ class PlainRuns {
   public:
     explicit PlainRuns(std::span<const char> record)
         : record_(record), end_(Run(record.data(), record.size())) {}
+    // Those of a record known to be plain throughout.
+    static PlainRuns whole(std::span<const char> record) {
+        return PlainRuns(record, record.size());
+    }
     // True when the whole record is plain.
     bool all() const { return end_ == record_.size(); }
     // True when the `width` bytes at `offset` are known to be plain.
@@ -65,6 +69,8 @@ class PlainRuns {
     }
 
   private:
+    PlainRuns(std::span<const char> record, std::size_t end) : record_(record), end_(end) {}
+
     std::span<const char> record_;
     std::size_t begin_ = 0;
     std::size_t end_;
@@ -241,44 +247,22 @@ class CsvWriter {
     void put(std::uint32_t number, std::span<const char> record) {
         const Plan& plan = plan_of(plans_, files::record_fields(spec_, record));
         char* at = out_->room(room_);
-        // The record looked at once: the values in a run of printable ASCII without a comma or
-        // a quote (all of them, in the common case) are as they are.
-        PlainRuns<plain_csv_run> runs(record);
-        for (std::size_t i = 0; i < plan.columns.size(); ++i) {
-            if (i > 0) *at++ = ',';
-            const Column& c = plan.columns[i];
-            const char* const from = record.data() + c.offset;
-            switch (c.kind) {
-                case Kind::Number:
-                    at = std::to_chars(at, at + 10, number).ptr;
-                    break;
-                case Kind::None:
-                    break;
-                case Kind::Decimal:
-                    at = put_decimal_value(at, *c.field, record);
-                    break;
-                case Kind::Trimmed:
-                case Kind::Whole: {
-                    // Printable ASCII without a comma or a quote (known to be in a run of
-                    // them) is the value as it is; glyphs without them need no quotes; any other
-                    // value is quoted as it must be.
-                    const std::size_t n =
-                        c.kind == Kind::Trimmed ? without_trailing_spaces(from, c.width) : c.width;
-                    if (runs.plain(c.offset, c.width)) {
-                        copy_words(at, from, n);
-                        at += n;
-                        break;
-                    }
-                    runs.after(c.offset, c.width);
-                    const std::string_view value(from, n);
-                    if (encoding_ == Encoding::Utf8 && !has_comma_or_quote(from, n)) {
-                        at = put_glyphs(at, value, Room::Padded);
-                    } else {
-                        at = put_csv_value(at, value, encoding_, Room::Padded);
-                    }
-                    break;
-                }
-            }
+        // The record looked at once. Printable ASCII without a comma or a quote, the common
+        // case: each value as it is. Else in UTF-8, a record without a comma or a quote whose
+        // decimal fields are digits: the line one byte a character, then given its glyphs.
+        // Any other record value by value.
+        const char* const bytes = record.data();
+        const auto whole = PlainRuns<plain_csv_run>::whole(record);
+        if (plain_csv_run(bytes, record.size()) == record.size()) {
+            at = put_values<false>(at, number, plan, record, whole, false);
+        } else if (char* end =
+                       encoding_ == Encoding::Utf8 && !has_comma_or_quote(bytes, record.size())
+                           ? put_values<false>(chars_.data(), number, plan, record, whole, true)
+                           : nullptr) {
+            at = put_glyphs(at, std::string_view(chars_.data(), end - chars_.data()), Room::Padded);
+        } else {
+            at =
+                put_values<true>(at, number, plan, record, PlainRuns<plain_csv_run>(record), false);
         }
         *at++ = '\n';
         out_->end(at);
@@ -298,6 +282,60 @@ class CsvWriter {
         std::vector<Column> columns;
     };
 
+    // The values of the record, comma-separated, at `at`: with `Each`, those in `runs` (of
+    // printable ASCII without a comma or a quote) as they are, any other as glyphs or quoted as
+    // it must be; else all as they are, and with `digits_only` none (nullptr) when a decimal
+    // field is not digits (for a line one byte a character, whose glyphs come after). Returns
+    // the end.
+    template <bool Each>
+    char* put_values(char* at, std::uint32_t number, const Plan& plan, std::span<const char> record,
+                     PlainRuns<plain_csv_run> runs, bool digits_only) const {
+        // Held apart from the vector: the bytes written could be any of its members' bytes for
+        // the compiler, which would read them again after each.
+        const Column* const columns = plan.columns.data();
+        const std::size_t count = plan.columns.size();
+        const char* const bytes = record.data();
+        const Encoding encoding = encoding_;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (i > 0) *at++ = ',';
+            const Column& c = columns[i];
+            const char* const from = bytes + c.offset;
+            switch (c.kind) {
+                case Kind::Number:
+                    at = std::to_chars(at, at + 10, number).ptr;
+                    break;
+                case Kind::None:
+                    break;
+                case Kind::Decimal:
+                    if (digits_only && !all_digits_at(from, c.width)) return nullptr;
+                    at = put_decimal_value(at, *c.field, record);
+                    break;
+                case Kind::Trimmed:
+                case Kind::Whole: {
+                    // Printable ASCII without a comma or a quote (known to be in a run of
+                    // them) is the value as it is; glyphs without them need no quotes; any other
+                    // value is quoted as it must be.
+                    const std::size_t n =
+                        c.kind == Kind::Trimmed ? without_trailing_spaces(from, c.width) : c.width;
+                    if (!Each || runs.plain(c.offset, c.width)) {
+                        copy_words(at, from, n);
+                        at += n;
+                        break;
+                    }
+                    runs.after(c.offset, c.width);
+                    const std::string_view value(from, n);
+                    if (encoding == Encoding::Utf8 && !has_comma_or_quote(from, n)) {
+                        at = put_glyphs(at, value, Room::Padded);
+                    } else {
+                        at = put_csv_value(at, value, encoding, Room::Padded);
+                    }
+                    break;
+                }
+            }
+        }
+        return at;
+    }
+
     // How the column of field `f` (none: not a field of the layout) is written.
     Column column_of(const files::Field* f) const {
         if (!f) return {Kind::None, nullptr, 0, 0};
@@ -311,6 +349,8 @@ class CsvWriter {
     Encoding encoding_;
     std::size_t room_;  // the most bytes a line takes
     std::vector<Plan> plans_;
+    // A line one byte a character before its glyphs (room_, and slack for copies by the word).
+    std::vector<char> chars_ = std::vector<char>(room_ + 32);
 };
 
 // Says on `err` that record `number` cannot be read, and whether the export goes on.
