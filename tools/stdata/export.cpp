@@ -446,45 +446,80 @@ void put_block(Writer& writer, const SlotBlock& block, std::size_t record_length
     }
 }
 
-// The slots of a relative file on two threads: of each two reads in turn, the second thread
-// makes the lines of the first while this one reads and makes those of the second; each
-// block's lines are collected and written out in the order of the file, so the output is that
-// of one thread. Each writer is told the record before its block (for the header lines).
+// The records of two reads of slots in turn, each with its number and where it lies.
+struct SlotBatch {
+    SlotBlock reads[2];
+    std::vector<std::pair<std::uint32_t, const char*>> records;
+
+    // Reads the next two reads' slots; false when there were none.
+    bool next(SlotReader& reader) {
+        records.clear();
+        bool any = false;
+        for (SlotBlock& block : reads) {
+            if (!reader.next(block)) break;
+            any = true;
+            for (const auto& [number, offset] : block.records) {
+                records.emplace_back(number, block.buffer.data() + offset);
+            }
+        }
+        return any;
+    }
+};
+
+// Records `from` to `to` of a batch as lines of `writer`.
+template <class Writer>
+void put_records(Writer& writer, const SlotBatch& batch, std::size_t from, std::size_t to,
+                 std::size_t record_length) {
+    for (std::size_t i = from; i < to; ++i) {
+        const auto& [number, bytes] = batch.records[i];
+        writer.put(number, std::span<const char>(bytes, record_length));
+    }
+}
+
+// The slots of a relative file on two threads: of each two reads, the second thread makes the
+// lines of the first records while this one makes those of the rest, then reads the next two;
+// the lines are collected and written out in the order of the file, so the output is that of
+// one thread. The share of the second thread follows which of the two was done first. Each
+// writer is told the record before its part (for the header lines).
 template <class Writer>
 void export_slots_on_two_threads(SlotReader& reader, std::size_t record_length,
                                  const Writer& writer, Output& out) {
-    // What each thread works with, on cache lines of its own (the lines' ends change at each
+    // What each thread writes with, on cache lines of its own (the lines' ends change at each
     // record).
     struct alignas(64) Half {
         explicit Half(const Writer& w) : writer(w.writing_to(lines)) {}
         Output lines;
         Writer writer;
-        SlotBlock block;
     };
     Half first(writer), second(writer);
-    std::string previous;  // the last record before the block whose lines are made next
-    const auto follow = [&](Half& half) {
-        if (!previous.empty()) half.writer.follows(previous);
-        const SlotBlock& block = half.block;
-        if (block.records.empty()) return;
-        previous.assign(block.buffer.data() + block.records.back().second, record_length);
+    SlotBatch batches[2];
+    std::string previous;  // the last record of the batch before, when there is one
+    const auto follow = [&](Half& half, const char* record) {
+        if (record) half.writer.follows(std::span<const char>(record, record_length));
     };
-    bool second_waits = false;  // second.lines holds the lines of the last round's second read
+    constexpr std::size_t kParts = 64;
+    std::size_t share = kParts / 2;  // of the batch, in kParts, made by the second thread
     SecondThread thread;
-    while (reader.next(first.block)) {
-        follow(first);
-        thread.start([&] { put_block(first.writer, first.block, record_length); });
-        if (second_waits) out.put(second.lines);
-        second_waits = reader.next(second.block);
-        if (second_waits) {
-            follow(second);
-            put_block(second.writer, second.block, record_length);
+    bool more = batches[0].next(reader);
+    for (std::size_t k = 0; more; k ^= 1) {
+        const SlotBatch& now = batches[k];
+        const std::size_t split = now.records.size() * share / kParts;
+        const char* const before = previous.empty() ? nullptr : previous.data();
+        follow(first, before);
+        thread.start([&] { put_records(first.writer, now, 0, split, record_length); });
+        follow(second, split > 0 ? now.records[split - 1].second : before);
+        put_records(second.writer, now, split, now.records.size(), record_length);
+        if (!now.records.empty()) previous.assign(now.records.back().second, record_length);
+        more = batches[k ^ 1].next(reader);
+        if (thread.idle()) {
+            if (share < kParts - 4) ++share;
+        } else if (share > 4) {
+            --share;
         }
         thread.wait();
         out.put(first.lines);
-        if (!second_waits) break;
+        out.put(second.lines);
     }
-    if (second_waits) out.put(second.lines);
 }
 
 // The slots of a relative file, each record handed on where it lies in the buffer of its read;

@@ -25,6 +25,8 @@ class SecondThread {
     void start(std::function<void()> job);
     // Returns when the job handed last is done.
     void wait();
+    // True when the job handed last is done.
+    bool idle() const { return state_.load(std::memory_order_acquire) == kIdle; }
 
   private:
     enum State : int { kIdle, kBusy, kStop };
