@@ -112,8 +112,8 @@ void show_no_match(Program& p, const Kind& kind, std::string_view text) {
 std::optional<std::string> pick(Program& p, const Kind& kind, std::string_view text,
                                 std::string_view key_pattern) {
     if (report_unopened(p, kind.master)) return std::nullopt;
-    NameMatches matches =
-        find_by_text(name_query(p, kind.master, *kind.text_field, text, key_pattern), kPickPage);
+    const NameMatches matches =
+        find_by_text(name_query(p, kind.master, *kind.text_field, text, key_pattern));
     if (matches.empty()) {
         show_no_match(p, kind, text);
         return std::nullopt;

@@ -1,14 +1,15 @@
 // The search of a master file by a text of its records (VEND-NAME, INV-DESCRIPTION) through
 // its key file: every key record in use within the control record's bounds, whose master
 // record holds the text without regard to case, in the order of that text, then of the key.
-// It reads the two files with large positioned reads and never writes.
+// It reads the two files with large positioned reads, two threads at a time where the machine
+// has two cores, and never writes.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "update/files/record_file.h"
 #include "update/files/records.h"
@@ -31,44 +32,43 @@ struct NameQuery {
     std::string_view key_pattern;
 };
 
-// The matches of a search, in order: the folded text (the CP437 bytes compared without
-// regard to case) and then the key record's number, which in a key file sorted by code is the
-// order of the code. The order is made as far as it is asked for: the first page at once, the
-// rest the first time a row past it is asked for.
+// The matches of a search, every one in order: the folded text (the CP437 bytes compared
+// without regard to case) and then the key record's number, which in a key file sorted by
+// code is the order of the code.
 class NameMatches {
   public:
     // The longest text field searched (VEND-NAME).
     static constexpr std::size_t kTextWidth = 20;
+    // The bytes of a match's order: its folded text, then its key record number (four bytes,
+    // most significant first).
+    static constexpr std::size_t kOrderBytes = kTextWidth + 4;
 
-    std::size_t size() const { return entries_.size(); }
-    bool empty() const { return entries_.empty(); }
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
     // The key record number of match `i` (0 to size() - 1) in order.
-    std::uint32_t key_record(std::size_t i);
-    // Puts the first `count` matches in order (the rest not yet).
-    void order_first(std::size_t count);
+    std::uint32_t key_record(std::size_t i) const { return entries_[i].key_record(); }
 
-    // One match: its folded text, blank-filled, as three numbers whose order is the bytes'
-    // order (first eight bytes, next eight, then the last four above the key record number,
-    // each read most significant first). Integers compare faster than bytes in the sort of a
-    // long list.
+    // One match: its order bytes, the folded text blank-filled, as three numbers read most
+    // significant first (the first eight bytes, the next eight, then the last four above the
+    // key record number). Integers compare faster than bytes in the sort of a long list.
     struct Entry {
-        std::uint64_t first;
-        std::uint64_t middle;
-        std::uint64_t last;  // the last four bytes above the key record number
-        std::uint32_t key_record() const { return static_cast<std::uint32_t>(last); }
+        std::uint64_t words[3];
+        std::uint32_t key_record() const { return static_cast<std::uint32_t>(words[2]); }
+        // Byte `p` (0 to kOrderBytes - 1) of the order.
+        unsigned byte(std::size_t p) const {
+            return static_cast<unsigned>(words[p / 8] >> (56 - 8 * (p % 8))) & 0xFF;
+        }
     };
-    // Adds a match (the search does), within room for `count` made beforehand.
-    void reserve(std::size_t count) { entries_.reserve(count); }
-    void add(std::string_view folded_text, std::uint32_t key_record);
 
   private:
-    std::vector<Entry> entries_;
-    std::size_t ordered_ = 0;  // entries_[0 .. ordered_) are the first in order
+    friend NameMatches find_by_text(const NameQuery& query);
+    std::unique_ptr<Entry[]> entries_;
+    std::size_t size_ = 0;
 };
 
-// Searches as `query` says (both files open, the text not empty). Key records that are not
-// read with success, whose record number is not one, or whose master record is not read with
-// success, are left out. The first `first_page` matches are put in order.
-NameMatches find_by_text(const NameQuery& query, std::size_t first_page);
+// Searches as `query` says (both files open, the text not empty) and puts every match in
+// order. Key records that are not read with success, whose record number is not one, or whose
+// master record is not read with success, are left out.
+NameMatches find_by_text(const NameQuery& query);
 
 }  // namespace stupdt

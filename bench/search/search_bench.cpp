@@ -99,10 +99,9 @@ struct Files {
     files::RecordFile master;
 };
 
-// The whole search: every record read, every match found and the first page put in order (as
-// on ENTER); with `all`, the rest put in order too (as the first move past the first page
-// does). The number of matches.
-std::size_t whole_search(Files& f, const Case& c, bool all) {
+// The whole search: every record read, every match found and put in order (as on ENTER,
+// before the first page is drawn). The number of matches.
+std::size_t whole_search(Files& f, const Case& c) {
     stupdt::NameQuery q;
     q.key_file = &f.key;
     q.master = &f.master;
@@ -111,9 +110,7 @@ std::size_t whole_search(Files& f, const Case& c, bool all) {
     q.key_width = c.vendors ? 8 : 16;
     q.text_field = c.vendors ? &files::VEND_NAME : &files::INV_DESCRIPTION;
     q.text = c.text;
-    stupdt::NameMatches matches = stupdt::find_by_text(q, 15);
-    if (all && !matches.empty()) matches.key_record(matches.size() - 1);
-    return matches.size();
+    return stupdt::find_by_text(q).size();
 }
 
 // `grep -c -i TEXT FILE` as a whole process: its time in ms and the count it printed.
@@ -144,8 +141,7 @@ double search_memory_mib(Files& f, const Case& c, std::size_t& matches, bool& re
     if (child == 0) {
         ::close(out[0]);
         const long before = testsupport::resident_kb();
-        const long figures[3] = {reset_peak() ? 1L : 0L,
-                                 static_cast<long>(whole_search(f, c, true)), 0};
+        const long figures[3] = {reset_peak() ? 1L : 0L, static_cast<long>(whole_search(f, c)), 0};
         const long more[3] = {figures[0], figures[1], testsupport::status_kb("VmHWM") - before};
         const ssize_t wrote = ::write(out[1], more, sizeof more);
         ::_exit(wrote == sizeof more ? 0 : 1);
@@ -209,8 +205,8 @@ int main() {
         long count = 0;
         grep_ms(c, count);
     }
-    std::printf("\n%-30s %8s %8s %8s %8s %6s %8s %9s\n", "search", "matches", "1st page", "search",
-                "grep -c", "ratio", "ordered", "RSS +MiB");
+    std::printf("\n%-30s %8s %8s %8s %8s %6s %9s\n", "search", "matches", "1st page", "ordered",
+                "grep -c", "ratio", "RSS +MiB");
     // Memory first: the peak above what was resident before one whole search, each in a child
     // of its own, forked before this process has searched (its heap not grown by a search).
     std::array<double, std::size(cases)> more;
@@ -226,23 +222,19 @@ int main() {
         const std::size_t matches = found[i];
         const double more_mib = more[i];
         std::vector<double> page;
-        std::vector<double> whole;
         std::vector<double> ordered;
         std::vector<double> grep;
         long grep_count = 0;
         for (int round = 0; round < kRounds; ++round) {
             page.push_back(first_page_ms(c));
-            auto start = Clock::now();
-            whole_search(f, c, false);
-            whole.push_back(ms_since(start));
-            start = Clock::now();
-            whole_search(f, c, true);
+            const auto start = Clock::now();
+            whole_search(f, c);
             ordered.push_back(ms_since(start));
             grep.push_back(grep_ms(c, grep_count));
         }
-        std::printf("%-30s %8zu %6.1fms %6.1fms %6.1fms %6.2f %6.1fms %8.1f%s\n", c.what, matches,
-                    median(page), median(whole), median(grep), median(whole) / median(grep),
-                    median(ordered), more_mib, reset ? "" : " (peak not reset)");
+        std::printf("%-30s %8zu %6.1fms %6.1fms %6.1fms %6.2f %8.1f%s\n", c.what, matches,
+                    median(page), median(ordered), median(grep), median(ordered) / median(grep),
+                    more_mib, reset ? "" : " (peak not reset)");
         if (grep_count != static_cast<long>(matches)) {
             std::printf("  (grep counted %ld lines)\n", grep_count);
         }

@@ -48,14 +48,6 @@ std::string zero_suppressed(std::string_view digits) {
     return out;
 }
 
-bool parse_recno(std::string_view six, std::uint32_t& number) {
-    if (six.size() != kRecordNumberWidth) return false;
-    const std::optional<std::uint64_t> value = digits_value(six);
-    if (!value) return false;
-    number = static_cast<std::uint32_t>(*value);
-    return true;
-}
-
 std::uint32_t parse_record_number(std::string_view text) {
     if (text.size() > kRecordNumberWidth) return 0;
     return static_cast<std::uint32_t>(digits_value(text).value_or(0));

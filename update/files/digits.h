@@ -40,8 +40,19 @@ inline constexpr std::size_t kRecordNumberWidth = 6;
 inline constexpr std::uint32_t kMaxRecordNumber = 999'999;
 
 // A six-character record number field as a number (000000 gives 0): true, and `number` set,
-// when it is six digits; false, and `number` untouched, for a damaged field.
-bool parse_recno(std::string_view six, std::uint32_t& number);
+// when it is six digits; false, and `number` untouched, for a damaged field. Inline, since the
+// checker and the name search read a million of them in a loop.
+inline bool parse_recno(std::string_view six, std::uint32_t& number) {
+    if (six.size() != kRecordNumberWidth) return false;
+    std::uint32_t value = 0;
+    for (const char c : six) {
+        const auto digit = static_cast<unsigned>(c - '0');
+        if (digit > 9) return false;
+        value = value * 10 + digit;
+    }
+    number = value;
+    return true;
+}
 // A record number as it is typed: 1 to 6 digits ("12"), 1 to 999999; 0 when it is not one.
 std::uint32_t parse_record_number(std::string_view text);
 // A number up to 999999 as a six-digit field ("000012").
