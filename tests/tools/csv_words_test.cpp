@@ -123,6 +123,20 @@ TEST(WordTests, AgreeWithTheTestOfEachByte) {
             EXPECT_EQ(seen.trimmed, trimmed) << t;
             EXPECT_EQ(seen.printable, std::all_of(t.begin(), t.end(), printable)) << t;
             EXPECT_EQ(seen.comma_or_quote, t.find_first_of(",\"") != std::string::npos) << t;
+            EXPECT_EQ(stdata::has_comma_or_quote(padded.data(), t.size()),
+                      t.find_first_of(",\"") != std::string::npos)
+                << t;
+            if (t.size() >= 16) {
+                // Sixteen at a time: a bit for each byte that is not printable (or in CSV, that
+                // is also a comma or a quote).
+                unsigned odd = 0, csv = 0;
+                for (unsigned i = 0; i < 16; ++i) {
+                    if (!printable(t[i])) odd |= 1u << i;
+                    if (csv_stop(t[i])) csv |= 1u << i;
+                }
+                EXPECT_EQ(stdata::not_plain_16(t.data()), odd) << t;
+                EXPECT_EQ(stdata::not_plain_16<true>(t.data()), csv) << t;
+            }
             std::uint64_t value = 0;
             if (t.size() <= 19 && stdata::digits_at(t.data(), t.size(), value)) {
                 EXPECT_EQ(value, t.empty() ? 0 : std::stoull(t)) << t;

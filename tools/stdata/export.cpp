@@ -1,8 +1,11 @@
 // stdata export: every record of one store file as an aligned table or as CSV, in UTF-8 (each
 // byte as the glyph the screens show) or as raw bytes. Each line is made straight in the
 // output's buffer, from a plan of each record layout made once: a record of printable ASCII
-// (the common case, tested once) is copied field by field with its padding, any other goes
-// field by field through the glyphs or the CSV quoting.
+// (the common case, tested once) is copied field by field with its padding; any other is made
+// one byte a character first (its fields in their columns, or its CSV values when none holds a
+// comma or a quote) and then given its glyphs sixteen bytes at a time, and a CSV record with a
+// comma or a quote goes value by value through the quoting. A relative file of more than two
+// reads is made on two threads where there are two processors, in the same bytes.
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
