@@ -480,21 +480,24 @@ void put_records(Writer& writer, const SlotBatch& batch, std::size_t from, std::
 }
 
 // The slots of a relative file on two threads: of each two reads, the second thread makes the
-// lines of the first records while this one makes those of the rest, then reads the next two;
-// the lines are collected and written out in the order of the file, so the output is that of
-// one thread. The share of the second thread follows which of the two was done first. Each
-// writer is told the record before its part (for the header lines).
+// lines of the last records while this one makes and writes out those of the first, writes out
+// the second thread's lines of the two reads before, and reads the next two. The lines are
+// written in the order of the file, so the output is that of one thread. The share of the
+// second thread follows which of the two was done first. Each writer is told the record before
+// its part (for the header lines).
 template <class Writer>
 void export_slots_on_two_threads(SlotReader& reader, std::size_t record_length,
                                  const Writer& writer, Output& out) {
-    // What each thread writes with, on cache lines of its own (the lines' ends change at each
-    // record).
+    // Lines and their writer, on cache lines of their own (the lines' ends change at each
+    // record); the second thread has two, for its lines of one batch are written out while it
+    // makes those of the next.
     struct alignas(64) Half {
         explicit Half(const Writer& w) : writer(w.writing_to(lines)) {}
+        Half(const Half&) = delete;  // the writer writes to these lines, where they are
         Output lines;
         Writer writer;
     };
-    Half first(writer), second(writer);
+    Half mine(writer), theirs[2] = {Half(writer), Half(writer)};
     SlotBatch batches[2];
     std::string previous;  // the last record of the batch before, when there is one
     const auto follow = [&](Half& half, const char* record) {
@@ -506,13 +509,17 @@ void export_slots_on_two_threads(SlotReader& reader, std::size_t record_length,
     bool more = batches[0].next(reader);
     for (std::size_t k = 0; more; k ^= 1) {
         const SlotBatch& now = batches[k];
-        const std::size_t split = now.records.size() * share / kParts;
+        const std::size_t count = now.records.size();
+        const std::size_t split = count - count * share / kParts;
         const char* const before = previous.empty() ? nullptr : previous.data();
-        follow(first, before);
-        thread.start([&] { put_records(first.writer, now, 0, split, record_length); });
-        follow(second, split > 0 ? now.records[split - 1].second : before);
-        put_records(second.writer, now, split, now.records.size(), record_length);
-        if (!now.records.empty()) previous.assign(now.records.back().second, record_length);
+        Half& tail = theirs[k];
+        follow(tail, split > 0 ? now.records[split - 1].second : before);
+        thread.start([&] { put_records(tail.writer, now, split, count, record_length); });
+        out.put(theirs[k ^ 1].lines);
+        follow(mine, before);
+        put_records(mine.writer, now, 0, split, record_length);
+        out.put(mine.lines);
+        if (count > 0) previous.assign(now.records.back().second, record_length);
         more = batches[k ^ 1].next(reader);
         if (thread.idle()) {
             if (share < kParts - 4) ++share;
@@ -520,9 +527,9 @@ void export_slots_on_two_threads(SlotReader& reader, std::size_t record_length,
             --share;
         }
         thread.wait();
-        out.put(first.lines);
-        out.put(second.lines);
     }
+    out.put(theirs[0].lines);  // the one of the last batch (the other was written out)
+    out.put(theirs[1].lines);
 }
 
 // The slots of a relative file, each record handed on where it lies in the buffer of its read;
