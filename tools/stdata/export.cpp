@@ -8,7 +8,6 @@
 // reads is made on two threads where there are two processors, in the same bytes.
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cstring>
 #include <memory>
 #include <ostream>
@@ -115,7 +114,7 @@ class TableWriter {
         char* const line = out_->room(plan.room);
         char* end = line;  // after the last character that is not a space
         if (relative_) {
-            end = std::to_chars(line, line + 10, number).ptr;
+            end = put_number(line, number);
             fill_spaces(end, static_cast<std::size_t>(line + plan.cells[0].column - end));
         }
         // The line one byte a character: each field copied to its column with its padding (in
@@ -305,7 +304,7 @@ class CsvWriter {
             const char* const from = bytes + c.offset;
             switch (c.kind) {
                 case Kind::Number:
-                    at = std::to_chars(at, at + 10, number).ptr;
+                    at = put_number(at, number);
                     break;
                 case Kind::None:
                     break;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <bit>
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -259,6 +260,31 @@ inline bool has_comma_or_quote(const char* p, std::size_t n) {
             return true;
     }
     return false;
+}
+
+// The eight decimal digits of `n` (below 100,000,000) as a word of characters, the first in
+// the lowest byte: halved into 4 and 4 digits, 2 and 2, 1 and 1 by multiplications that divide
+// by 10,000, 100 and 10 (exact for numbers below those).
+inline std::uint64_t eight_digit_chars(std::uint32_t n) {
+    std::uint64_t x = (n / 10000) | (std::uint64_t{n % 10000} << 32);
+    const std::uint64_t hundreds = ((x * 10486) >> 20) & 0x0000007F0000007F;
+    x = hundreds | ((x - hundreds * 100) << 16);
+    const std::uint64_t tens = ((x * 103) >> 10) & 0x000F000F000F000F;
+    x = tens | ((x - tens * 10) << 8);
+    return x + 0x3030303030303030;
+}
+
+// Writes `n` in decimal at `to` (room for 10 bytes and 8 more after them); returns the end.
+inline char* put_number(char* to, std::uint32_t n) {
+    if (n == 0 || n >= 100'000'000 || std::endian::native != std::endian::little) {
+        return std::to_chars(to, to + 10, n).ptr;
+    }
+    const std::uint64_t chars = eight_digit_chars(n);
+    // The leading zeros left out: the first digit that is not 0 moved to the first byte.
+    const auto zeros = static_cast<std::size_t>(std::countr_zero(chars - 0x3030303030303030)) / 8;
+    const std::uint64_t digits = chars >> (8 * zeros);
+    std::memcpy(to, &digits, 8);
+    return to + 8 - zeros;
 }
 
 }  // namespace stdata
