@@ -6,7 +6,8 @@
 // showed, and every field shows what it holds.
 //
 // The input: the fields' starting contents (28 bytes, field by field), then key codes (a 0
-// followed by the second code of an extended key).
+// followed by the second code of an extended key; F1 opens the help window, which the next key
+// closes).
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -35,7 +36,14 @@ class KeyConsole : public pc::Console {
   public:
     KeyConsole(pc::TextDisplay& display, const std::uint8_t* keys, std::size_t count)
         : Console(display), keys_(keys), count_(count) {}
-    int read_key() override { return at_ < count_ ? keys_[at_++] : pc::key::kEndOfInput; }
+    // After the input's keys one Esc, which does nothing in a field and closes a help window
+    // that F1 opened (a help window stands until a key is read, so the checks below would
+    // find it drawn over the layout), then the end of the input.
+    int read_key() override {
+        if (at_ < count_) return keys_[at_++];
+        if (at_++ == count_) return 27;
+        return pc::key::kEndOfInput;
+    }
     void discard_input() override { at_ = count_; }
     void flush() override {}
     void release() override {}

@@ -20,28 +20,27 @@ FileSet file_bit(const files::FileSpec& file_spec) {
 }
 
 void Report::error(FileSet depends, std::string_view file, std::uint64_t record,
-                   std::string_view field, const std::string& text, std::source_location where) {
+                   std::string_view field, const std::string& text, Place where) {
     if (!shows(depends)) return;
     ++counts_.errors;
     if (count(file, field, where, false)) put(file, record, field, text);
 }
 
 void Report::note(FileSet depends, std::string_view file, std::uint64_t record,
-                  std::string_view field, const std::string& text, std::source_location where) {
+                  std::string_view field, const std::string& text, Place where) {
     if (!shows(depends)) return;
     ++counts_.notes;
     if (count(file, field, where, true)) put(file, record, field, "note: " + text);
 }
 
-bool Report::count(std::string_view file, std::string_view field, const std::source_location& where,
-                   bool note) {
+bool Report::count(std::string_view file, std::string_view field, const Place& where, bool note) {
     for (Kind& k : kinds_) {
-        if (k.line == where.line() && k.file == file && k.field == field && k.note == note &&
-            std::string_view(k.source) == where.file_name()) {
+        if (k.line == where.line && k.file == file && k.field == field && k.note == note &&
+            std::string_view(k.source) == where.source) {
             return ++k.count <= kMaxShown;
         }
     }
-    kinds_.push_back({file, field, where.line(), where.file_name(), note, 1});
+    kinds_.push_back({file, field, where.line, where.source, note, 1});
     return true;
 }
 

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <iosfwd>
-#include <source_location>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +19,14 @@ inline constexpr FileSet kAllFiles = (FileSet{1} << files::kStoreFiles.size()) -
 // The bit of one store file.
 FileSet file_bit(const files::FileSpec& file_spec);
 
+// The place in the check that makes a finding: the source file and line of the call, taken at
+// the call by the default arguments (__builtin_FILE and __builtin_LINE, which g++ and clang 14
+// both have, where std::source_location needs a newer clang).
+struct Place {
+    const char* source;
+    std::uint_least32_t line;
+};
+
 // The findings of a check, each naming the file, the record number and the field. Only those
 // that depend on a file of `shown` are written and counted. Of the findings of one kind in one
 // file (one place of the check that finds them, in one field) the first kMaxShown are written;
@@ -34,12 +41,10 @@ class Report {
     FileSet shown() const { return shown_; }
     // Something the update program relies on is broken.
     void error(FileSet depends, std::string_view file, std::uint64_t record, std::string_view field,
-               const std::string& text,
-               std::source_location where = std::source_location::current());
+               const std::string& text, Place where = {__builtin_FILE(), __builtin_LINE()});
     // Worth knowing, but nothing is broken.
     void note(FileSet depends, std::string_view file, std::uint64_t record, std::string_view field,
-              const std::string& text,
-              std::source_location where = std::source_location::current());
+              const std::string& text, Place where = {__builtin_FILE(), __builtin_LINE()});
     const CheckCounts& counts() const { return counts_; }
     // Takes the findings of a report made apart (on another thread) as if they were made here
     // now: `text` is what it wrote.
@@ -59,8 +64,7 @@ class Report {
         std::uint64_t count;
     };
     // True when the finding is to be written (the first kMaxShown of its kind); counts it.
-    bool count(std::string_view file, std::string_view field, const std::source_location& where,
-               bool note);
+    bool count(std::string_view file, std::string_view field, const Place& where, bool note);
     // "FILE: record N: FIELD: text"; record 0 and an empty field are left out.
     void put(std::string_view file, std::uint64_t record, std::string_view field,
              const std::string& text);

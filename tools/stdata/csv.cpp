@@ -3,6 +3,10 @@
 
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -17,6 +21,9 @@ namespace stdata {
 namespace {
 
 constexpr std::size_t kReadSize = 1 << 16;
+// Bytes after the read buffer and after a quoted record's values, never read into: every value
+// can be read a word at a time to its end, and a line sixteen bytes at a time.
+constexpr std::size_t kValuePadding = 16;
 
 // The bytes that end a run of ordinary bytes: outside quotes, and inside them.
 constexpr std::array<bool, 256> stops_at(std::string_view bytes) {
@@ -25,6 +32,36 @@ constexpr std::array<bool, 256> stops_at(std::string_view bytes) {
     return t;
 }
 constexpr std::array<bool, 256> kQuotedStops = stops_at("\"\n");
+
+// Which of sixteen bytes are the separator, a quote and LF, one bit a byte (the first the
+// lowest): in one compare of the sixteen where the machine has one, else eight at a time.
+struct Stops {
+    unsigned separators;
+    unsigned quotes;
+    unsigned line_ends;
+};
+#if defined(__SSE2__)
+Stops stops16(const char* p, char separator) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const auto bits = [&](char c) {
+        return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(c))));
+    };
+    return {bits(separator), bits('"'), bits('\n')};
+}
+#else
+// The high bits of the bytes of a mask (0x80 in a byte for it) as the eight low bits.
+unsigned byte_bits(std::uint64_t mask) {
+    return static_cast<unsigned>(((mask >> 7) * 0x0102040810204080) >> 56);
+}
+Stops stops16(const char* p, char separator) {
+    const std::uint64_t low = word_at(p);
+    const std::uint64_t high = word_at(p + 8);
+    const auto bits = [&](unsigned char c) {
+        return byte_bits(bytes_equal(low, c)) | byte_bits(bytes_equal(high, c)) << 8;
+    };
+    return {bits(static_cast<unsigned char>(separator)), bits('"'), bits('\n')};
+}
+#endif
 
 }  // namespace
 
@@ -71,17 +108,17 @@ CsvReader::CsvReader(ByteSource& in, std::size_t limit, bool skip_byte_order_mar
       scan_(scan),
       separator_(separator),
       unquoted_stops_(stops_at(std::string{separator, '"', '\r', '\n'})),
-      buffer_(kReadSize) {}
+      buffer_(kReadSize + kValuePadding) {}
 
 bool CsvReader::fill() {
     if (ended_) return false;
-    if (at_ == 0 && end_ == buffer_.size()) return false;  // no room: the buffer is all ahead
+    if (at_ == 0 && end_ == kReadSize) return false;  // no room: the buffer is all ahead
     if (at_ > 0) {
         std::memmove(buffer_.data(), buffer_.data() + at_, end_ - at_);
         end_ -= at_;
         at_ = 0;
     }
-    const ssize_t n = in_.read(buffer_.data() + end_, buffer_.size() - end_);
+    const ssize_t n = in_.read(buffer_.data() + end_, kReadSize - end_);
     if (n <= 0) {
         ended_ = true;
         if (n < 0) {
@@ -106,43 +143,47 @@ int CsvReader::get() {
     return static_cast<unsigned char>(buffer_[at_++]);
 }
 
+bool CsvReader::not_plain(CsvRow& row) {
+    row.values_.clear();
+    return false;
+}
+
 bool CsvReader::plain_line(CsvRow& row) {
-    // The line end within the record's limit, more input read when it is not in the buffer.
-    const char* nl = nullptr;
+    // One look at each sixteen bytes up to the line end: the separators noted, a quote (the line
+    // is then left to the byte-at-a-time scan) and the line end found in the same compare. The
+    // bytes past the input are the buffer's padding, left out. More input is read while the line
+    // end is not in the buffer, within the record's limit.
     for (;;) {
+        const char* const begin = buffer_.data() + at_;
         const std::size_t ahead = std::min(end_ - at_, limit_ + 1);
-        nl = static_cast<const char*>(std::memchr(buffer_.data() + at_, '\n', ahead));
-        if (nl || ahead > limit_ || !fill()) break;
-    }
-    if (!nl) return false;
-    const char* const begin = buffer_.data() + at_;
-    std::size_t length = static_cast<std::size_t>(nl - begin);
-    if (std::memchr(begin, '"', length)) return false;
-    if (length > 0 && begin[length - 1] == '\r') --length;
-    // The line end counts as one byte of the record, LF or CR LF, as in the byte-at-a-time
-    // scan; a record over the limit is left to that scan, which reports it.
-    if (length + 1 > limit_) return false;
-    row.base_ = std::string_view(begin, length);
-    // The separators, eight bytes at a time, then the bytes after the last whole word.
-    std::size_t value = 0;
-    std::size_t i = 0;
-    for (; i + 8 <= length; i += 8) {
-        for (std::uint64_t commas = bytes_equal(word_at(begin + i), separator_); commas != 0;
-             commas &= commas - 1) {
-            const std::size_t comma = i + static_cast<std::size_t>(std::countr_zero(commas)) / 8;
-            row.values_.emplace_back(value, comma);
-            value = comma + 1;
+        std::size_t value = 0;
+        for (std::size_t i = 0; i < ahead; i += 16) {
+            const Stops stops = stops16(begin + i, separator_);
+            const unsigned in = ahead - i >= 16 ? 0xFFFF : (1u << (ahead - i)) - 1;
+            const unsigned nl = stops.line_ends & in;
+            const unsigned before = nl == 0 ? in : ((nl & (~nl + 1)) - 1);  // before the line end
+            if ((stops.quotes & before) != 0) return not_plain(row);
+            for (unsigned seps = stops.separators & before; seps != 0; seps &= seps - 1) {
+                const std::size_t sep = i + static_cast<std::size_t>(std::countr_zero(seps));
+                row.values_.emplace_back(value, sep);
+                value = sep + 1;
+            }
+            if (nl == 0) continue;
+            const std::size_t end = i + static_cast<std::size_t>(std::countr_zero(nl));
+            std::size_t length = end;
+            if (length > 0 && begin[length - 1] == '\r') --length;
+            // The line end counts as one byte of the record, LF or CR LF, as in the
+            // byte-at-a-time scan; a record over the limit is left to that scan, which reports it.
+            if (length + 1 > limit_) return not_plain(row);
+            row.base_ = std::string_view(begin, length);
+            row.values_.emplace_back(value, length);
+            at_ += end + 1;
+            ++line_;
+            return true;
         }
+        if (ahead > limit_ || !fill()) return not_plain(row);
+        row.values_.clear();
     }
-    for (; i < length; ++i) {
-        if (begin[i] != separator_) continue;
-        row.values_.emplace_back(value, i);
-        value = i + 1;
-    }
-    row.values_.emplace_back(value, length);
-    at_ = static_cast<std::size_t>(nl - buffer_.data()) + 1;
-    ++line_;
-    return true;
 }
 
 bool CsvReader::next(CsvRow& row) {
@@ -231,7 +272,7 @@ bool CsvReader::next(CsvRow& row) {
                 row.error = CsvError{CsvError::Kind::Unclosed, row.values_.size(), quote_line};
             }
             end_value();
-            row.base_ = row.text_;
+            row.finish_text();
             return !failed_;
         }
         if (++bytes > limit_ && !too_long) {
@@ -246,7 +287,7 @@ bool CsvReader::next(CsvRow& row) {
         }
         if (state != State::Quoted && line_end(c)) {
             end_value();
-            row.base_ = row.text_;
+            row.finish_text();
             return true;
         }
         switch (state) {
@@ -284,6 +325,11 @@ bool CsvReader::next(CsvRow& row) {
                 break;
         }
     }
+}
+
+void CsvRow::finish_text() {
+    text_.append(kValuePadding, '\0');
+    base_ = std::string_view(text_.data(), text_.size() - kValuePadding);
 }
 
 char* put_csv_value(char* out, std::string_view value, Encoding encoding, Room room) {

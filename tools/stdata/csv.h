@@ -34,7 +34,8 @@ struct CsvError {
 std::string csv_error_text(const CsvError& error, std::size_t limit);
 
 // One record of values and the line of the input on which it starts (counted from 1). The
-// values are kept back to back in one buffer that is reused from record to record.
+// values are kept back to back in one buffer that is reused from record to record; after each
+// value 16 more bytes can be read (a word at a time to its end).
 class CsvRow {
   public:
     std::size_t line = 0;
@@ -42,11 +43,14 @@ class CsvRow {
 
     std::size_t size() const { return values_.size(); }
     std::string_view operator[](std::size_t i) const {
-        return base_.substr(values_[i].first, values_[i].second - values_[i].first);
+        return std::string_view(base_.data() + values_[i].first,
+                                values_[i].second - values_[i].first);
     }
 
   private:
     friend class CsvReader;
+    // The values put together in `text_` are the row's; the bytes readable after them added.
+    void finish_text();
     // The values are pieces of `base_`: of the reader's buffer itself for a line without
     // quotes, else of `text_`, where the values of a quoted record are put together.
     std::string_view base_;
@@ -116,6 +120,7 @@ class CsvReader {
     int peek(std::size_t k);       // the byte k places ahead without taking it, -1 past the end
     bool fill();                   // reads more input after what is left; false at the end
     bool plain_line(CsvRow& row);  // a whole line without quotes, in place in the buffer
+    bool not_plain(CsvRow& row);   // false, the values plain_line noted dropped
 
     ByteSource& in_;
     std::size_t limit_;

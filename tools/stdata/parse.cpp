@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "tools/stdata/columns.h"
+#include "tools/stdata/first_lines.h"
+#include "tools/stdata/plain_value.h"
 
 namespace stdata {
 
@@ -156,9 +158,17 @@ class Parser {
         return layouts_.back().second;  // not reached: record_fields gives one of the layouts
     }
 
-    // Stores the value of one column into the record; false (reported) when it is bad.
+    // The record being made, without the bytes after it.
+    std::span<char> record() { return {record_.data(), spec_.record_length}; }
+    // Stores the value of one column into the record, the common values inline; false
+    // (reported) when it is bad.
+    bool put(const CsvRow& row, const files::Field& field, std::string_view value) {
+        return store_plain(spec_, field, value, encoding_, record_.data()) ||
+               store(row, field, value);
+    }
+    // Stores a value that store_plain does not take; false (reported) when it is bad.
     bool store(const CsvRow& row, const files::Field& field, std::string_view value) {
-        if (store_value(spec_, field, value, encoding_, record_, scratch_, problem_, place_)) {
+        if (store_value(spec_, field, value, encoding_, record(), scratch_, problem_, place_)) {
             return true;
         }
         report(where(row.line, field.name) + problem_);
@@ -174,7 +184,7 @@ class Parser {
             return;
         }
         const std::size_t errors_before = result_.errors;
-        record_.assign(spec_.record_length, ' ');
+        record_.assign(spec_.record_length + kRecordSlack, ' ');
         // The record the file holds now at the same place: the same record number, or the same
         // position among the data lines.
         ++data_lines_;
@@ -182,10 +192,10 @@ class Parser {
             relative_ ? files::parse_record_number(row[number_column_]) : data_lines_;
         place_ = HeldPlace{held_, number};
         for (const auto& [column, field] : shared_fields_) {
-            if (!store(row, *field, row[column])) return;
+            if (!put(row, *field, row[column])) return;
         }
         const std::vector<const files::Field*>& fields =
-            fields_by_column(files::record_fields(spec_, record_));
+            fields_by_column(files::record_fields(spec_, record()));
         for (std::size_t i = 0; i < columns_.size(); ++i) {
             const std::string_view value = row[i];
             if (i == number_column_) {
@@ -201,7 +211,7 @@ class Parser {
                            " record; leave it empty");
                 }
             } else if (!shared_column_[i]) {
-                store(row, *fields[i], value);
+                put(row, *fields[i], value);
             }
         }
         if (relative_ && number != 0 && !first_seen(number, row.line)) return;
@@ -209,23 +219,17 @@ class Parser {
         ++result_.records;
         if (result_.errors == 0) {
             result_.sink_status = sink_.put(
-                relative_ ? number : static_cast<std::uint32_t>(result_.records), record_);
+                relative_ ? number : static_cast<std::uint32_t>(result_.records), record());
         }
     }
 
     // Notes the line of a record number; false (reported) when an earlier line had it.
     bool first_seen(std::uint32_t number, std::size_t line) {
-        if (number >= first_line_.size()) {
-            const std::size_t grown = std::max<std::size_t>(number + 1, first_line_.size() * 2);
-            first_line_.resize(std::min<std::size_t>(grown, files::kMaxRecordNumber + 1), 0);
-        }
-        if (first_line_[number] != 0) {
-            report(where(line, kRecordNumberColumn) + "record number " + std::to_string(number) +
-                   " is also on line " + std::to_string(first_line_[number]));
-            return false;
-        }
-        first_line_[number] = static_cast<std::uint32_t>(line);
-        return true;
+        const std::uint32_t earlier = first_lines_.note(number, static_cast<std::uint32_t>(line));
+        if (earlier == 0) return true;
+        report(where(line, kRecordNumberColumn) + "record number " + std::to_string(number) +
+               " is also on line " + std::to_string(earlier));
+        return false;
     }
 
     const files::FileSpec& spec_;
@@ -243,8 +247,8 @@ class Parser {
     std::vector<char> shared_column_;  // the columns of the fields all types share
     std::vector<std::pair<std::size_t, const files::Field*>> shared_fields_;
     std::size_t number_column_ = static_cast<std::size_t>(-1);  // RECORD-NUMBER
-    // Relative files: the line of each record number seen (0: none yet), 4 bytes a number.
-    std::vector<std::uint32_t> first_line_;
+    FirstLines first_lines_;  // relative files: the line of each record number seen
+    // The record being made, and kRecordSlack bytes after it that store_plain may write over.
     std::string record_;
     std::string scratch_;
     std::string problem_;

@@ -34,11 +34,12 @@ const std::array<Glyph, 256>& glyphs() {
     return table;
 }
 
-// The byte whose glyph a code point is (U+2400 for 0x00), or none. The code points below
-// U+0800 (ASCII, the accented letters, Greek) are looked up in a table of their own, made once
-// from the screens' table.
-std::optional<std::uint8_t> byte_of_glyph(char32_t cp) {
-    static constexpr std::size_t kDirect = 0x800;
+// The code points below U+0800 (ASCII, the accented letters, Greek), whose bytes are looked up
+// in a table of their own.
+constexpr std::size_t kDirect = 0x800;
+// The byte whose glyph each of those code points is (-1: none), made once from the screens'
+// table.
+const std::array<std::int16_t, kDirect>& direct_bytes() {
     static const std::array<std::int16_t, kDirect> direct = [] {
         std::array<std::int16_t, kDirect> t{};
         t.fill(-1);
@@ -48,9 +49,14 @@ std::optional<std::uint8_t> byte_of_glyph(char32_t cp) {
         }
         return t;
     }();
+    return direct;
+}
+// The byte whose glyph a code point is (U+2400 for 0x00), or none.
+std::optional<std::uint8_t> byte_of_glyph(char32_t cp) {
     if (cp < kDirect) {
-        if (direct[cp] < 0) return std::nullopt;
-        return static_cast<std::uint8_t>(direct[cp]);
+        const std::int16_t b = direct_bytes()[cp];
+        if (b < 0) return std::nullopt;
+        return static_cast<std::uint8_t>(b);
     }
     if (cp == kNulGlyph) return 0;
     return pc::glyph_to_cp437(cp);
@@ -169,7 +175,9 @@ std::string shown_text(std::string_view text, Encoding encoding) {
     return out;
 }
 
-std::optional<TextProblem> put_value_bytes(char* out, std::string_view text, std::size_t& written) {
+std::optional<TextProblem> put_value_bytes(char* out, std::string_view text, std::size_t& written,
+                                           Room room) {
+    const std::array<std::int16_t, kDirect>& direct = direct_bytes();
     char* to = out;
     std::size_t character = 0;
     std::size_t at = 0;
@@ -178,11 +186,17 @@ std::optional<TextProblem> put_value_bytes(char* out, std::string_view text, std
         return problem;
     };
     while (at < text.size()) {
-        // Printable ASCII is its own byte: taken eight at a time while it lasts. Each character
-        // gives one byte, so `to` never passes `out` + `at`: the eight bytes fit.
-        if (at + 8 <= text.size()) {
+        // Printable ASCII is its own byte: taken eight at a time while it lasts (in the padded
+        // room to the end). Each character gives one byte, so `to` never passes `out` + `at`:
+        // the eight bytes fit.
+        const std::size_t left = text.size() - at;
+        if (left >= 8 || room == Room::Padded) {
             const std::size_t n = printable_prefix(word_at(text.data() + at));
             std::memcpy(to, text.data() + at, 8);  // the bytes past n are written over below
+            if (n >= left) {
+                to += left;
+                break;
+            }
             to += n;
             at += n;
             character += n;
@@ -194,6 +208,20 @@ std::optional<TextProblem> put_value_bytes(char* out, std::string_view text, std
             ++at;
             ++character;
             continue;
+        }
+        // A character of two bytes below U+0800 (the accented letters), from the table at once.
+        if (lead - 0xC2u < 0x1Eu && text.size() - at >= 2) {
+            const auto next = static_cast<unsigned char>(text[at + 1]);
+            if ((next & 0xC0) == 0x80) {
+                const char32_t cp = (char32_t{lead} & 0x1F) << 6 | (next & 0x3F);
+                if (direct[cp] < 0) {
+                    return stop(TextProblem{TextProblem::Kind::NoByte, character, cp, 0});
+                }
+                *to++ = static_cast<char>(direct[cp]);
+                at += 2;
+                ++character;
+                continue;
+            }
         }
         const pc::Utf8Char c = pc::decode_utf8(text.substr(at));
         if (c.status != pc::Utf8Status::Character) {

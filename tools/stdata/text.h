@@ -54,8 +54,10 @@ struct TextProblem {
 };
 
 // Writes the bytes of a UTF-8 CSV value at `out`, which has room for text.size() bytes (one
-// byte a character); `written` tells how many. Returns the first problem.
-std::optional<TextProblem> put_value_bytes(char* out, std::string_view text, std::size_t& written);
+// byte a character, and the room around them that `room` says); `written` tells how many.
+// Returns the first problem.
+std::optional<TextProblem> put_value_bytes(char* out, std::string_view text, std::size_t& written,
+                                           Room room = Room::Exact);
 // Appends the bytes of a CSV value to `out`: in UTF-8 each character as the byte whose glyph it
 // is (U+2400 as 0x00); raw bytes as they are. Returns the first problem, `out` then unfinished.
 std::optional<TextProblem> append_value_bytes(std::string& out, std::string_view text,
