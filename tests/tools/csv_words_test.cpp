@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <charconv>
 #include <string>
 #include <vector>
 
@@ -123,6 +124,20 @@ TEST(WordTests, AgreeWithTheTestOfEachByte) {
             EXPECT_EQ(seen.trimmed, trimmed) << t;
             EXPECT_EQ(seen.printable, std::all_of(t.begin(), t.end(), printable)) << t;
             EXPECT_EQ(seen.comma_or_quote, t.find_first_of(",\"") != std::string::npos) << t;
+            EXPECT_EQ(stdata::has_comma_or_quote(padded.data(), t.size()),
+                      t.find_first_of(",\"") != std::string::npos)
+                << t;
+            if (t.size() >= 16) {
+                // Sixteen at a time: a bit for each byte that is not printable (or in CSV, that
+                // is also a comma or a quote).
+                unsigned odd = 0, csv = 0;
+                for (unsigned i = 0; i < 16; ++i) {
+                    if (!printable(t[i])) odd |= 1u << i;
+                    if (csv_stop(t[i])) csv |= 1u << i;
+                }
+                EXPECT_EQ(stdata::not_plain_16(t.data()), odd) << t;
+                EXPECT_EQ(stdata::not_plain_16<true>(t.data()), csv) << t;
+            }
             std::uint64_t value = 0;
             if (t.size() <= 19 && stdata::digits_at(t.data(), t.size(), value)) {
                 EXPECT_EQ(value, t.empty() ? 0 : std::stoull(t)) << t;
@@ -175,6 +190,27 @@ TEST(WordTests, GlyphsAndBytesOfAValueAreThoseOfItsCharactersOneByOne) {
             std::string glyph_by_glyph;
             for (char b : whole) stdata::append_glyphs(glyph_by_glyph, std::string_view(&b, 1));
             EXPECT_EQ(glyphs, glyph_by_glyph) << text;
+        }
+    }
+}
+
+TEST(WordTests, NumbersAsToChars) {
+    for (std::uint32_t n :
+         {0u, 1u, 9u, 10u, 99u, 100u, 101u, 1000u, 9999u, 10000u, 10001u, 99999u, 999998u, 1000000u,
+          1234567u, 12345678u, 99999999u, 100000000u, 4294967295u}) {
+        char expected[16] = {}, got[24] = {};
+        const char* const expected_end = std::to_chars(expected, expected + 10, n).ptr;
+        const char* const got_end = stdata::put_number(got, n);
+        EXPECT_EQ(std::string_view(got, static_cast<std::size_t>(got_end - got)),
+                  std::string_view(expected, static_cast<std::size_t>(expected_end - expected)))
+            << n;
+    }
+    // Every number of a few ranges where digits carry.
+    for (std::uint32_t base : {0u, 9990u, 99990u, 9999990u, 99999000u}) {
+        for (std::uint32_t n = base; n < base + 2000; ++n) {
+            char got[24] = {};
+            const char* const end = stdata::put_number(got, n);
+            EXPECT_EQ(std::string(static_cast<const char*>(got), end), std::to_string(n));
         }
     }
 }

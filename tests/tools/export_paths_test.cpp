@@ -4,9 +4,11 @@
 // field by field, byte by byte, as the forms say; a large export through the program's standard
 // output (written by write(2) in large pieces) is the same as through a stream.
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
 
 #include "tests/tools/store_fixture.h"
@@ -163,6 +165,70 @@ TEST(ExportPaths, TheFastPathsWriteWhatTheFormsSay) {
                     << (encoding == Encoding::Bytes ? " raw" : "");
             }
         }
+    }
+}
+
+// Runs `body` with the calling thread allowed on one processor only, or as it is.
+template <class Body>
+void on_processors(bool one, Body body) {
+    cpu_set_t was;
+    ASSERT_EQ(::sched_getaffinity(0, sizeof was, &was), 0);
+    if (one) {
+        cpu_set_t first;
+        CPU_ZERO(&first);
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+            if (CPU_ISSET(cpu, &was)) {
+                CPU_SET(cpu, &first);
+                break;
+            }
+        }
+        ASSERT_EQ(::sched_setaffinity(0, sizeof first, &first), 0);
+    }
+    body();
+    ASSERT_EQ(::sched_setaffinity(0, sizeof was, &was), 0);
+}
+
+TEST(ExportPaths, ManyReadsOfSlotsOnOneOrTwoProcessors) {
+    // 5,760 vendors over 6,400 slots (five reads of 128 KiB), each with a byte of a kind at every
+    // place of its name, and one damaged slot: on two processors the second thread makes the
+    // lines of every other read; on one they are made in turn. Both write what the forms say,
+    // and report the damaged slot alike.
+    Records base = vendors_with_a_byte_everywhere(), vendors;
+    for (std::uint32_t k = 0; k < 16; ++k) {
+        for (const files::NumberedRecord& r : base)
+            vendors.push_back({k * 400 + r.number, r.bytes});
+    }
+    testsupport::TempDir dir;
+    Store::write_file(dir.path(), files::VEND_DAT, vendors);
+    const std::size_t damaged = 2000;  // the slot of vendors[damaged], its CR made a 'X'
+    {
+        std::fstream file(dir / "VEND.DAT", std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(static_cast<std::streamoff>((vendors[damaged].number - 1) *
+                                                   (files::VEND_DAT.record_length + 2) +
+                                               files::VEND_DAT.record_length));
+        file.put('X');
+    }
+    const std::string damaged_words = (dir / "VEND.DAT").string() + ": record " +
+                                      std::to_string(vendors[damaged].number) + ": cannot read:";
+    vendors.erase(vendors.begin() + static_cast<std::ptrdiff_t>(damaged));
+    for (bool one : {true, false}) {
+        on_processors(one, [&] {
+            for (Encoding encoding : {Encoding::Utf8, Encoding::Bytes}) {
+                for (bool csv : {false, true}) {
+                    std::ostringstream out, err;
+                    EXPECT_EQ(
+                        stdata::export_file((dir / "VEND.DAT").string(), csv, out, err, encoding),
+                        1);
+                    EXPECT_EQ(out.str(), csv ? csv_of(files::VEND_DAT, vendors, encoding)
+                                             : table_of(files::VEND_DAT, vendors, encoding))
+                        << (one ? "one processor" : "two") << (csv ? " csv" : " table")
+                        << (encoding == Encoding::Bytes ? " raw" : "");
+                    const std::string said = err.str();
+                    EXPECT_EQ(said.rfind(damaged_words, 0), 0u) << said;
+                    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+                }
+            }
+        });
     }
 }
 

@@ -6,8 +6,6 @@
 // master record is read at random unless something is wrong. Each item's vendor
 // code is looked up among the vendor codes of VENKEY.DAT. Nothing is allocated per record while
 // nothing is wrong.
-#include <sched.h>
-
 #include <array>
 #include <cerrno>
 #include <cstdint>
@@ -24,6 +22,7 @@
 #include "tools/stdata/check_parts.h"
 #include "tools/stdata/check_pass.h"
 #include "tools/stdata/messages.h"
+#include "tools/stdata/second_thread.h"
 #include "tools/stdata/text.h"
 #include "tools/stdata/words.h"
 #include "update/files/digits.h"
@@ -527,15 +526,6 @@ void check_items(CheckContext& c) {
     VendorCodes vendors;
     if (c.report.shows(vendor_bits) && c.report.shows(item_bits)) read_vendor_codes(c, vendors);
     KeyedCheck<ItemTable>(c, vendors.ready() ? &vendors : nullptr).keyed(kItemTrio);
-}
-
-// True when this process may run on at least two processors.
-bool two_processors() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (::sched_getaffinity(0, sizeof set, &set) != 0)
-        return std::thread::hardware_concurrency() > 1;
-    return CPU_COUNT(&set) > 1;
 }
 
 }  // namespace

@@ -1,15 +1,18 @@
 // stdata export: every record of one store file as an aligned table or as CSV, in UTF-8 (each
 // byte as the glyph the screens show) or as raw bytes. Each line is made straight in the
 // output's buffer, from a plan of each record layout made once: a record of printable ASCII
-// (the common case, tested once) is copied field by field with its padding, any other goes
-// field by field through the glyphs or the CSV quoting.
+// (the common case, tested once) is copied field by field with its padding; any other is made
+// one byte a character first (its fields in their columns, or its CSV values when none holds a
+// comma or a quote) and then given its glyphs sixteen bytes at a time, and a CSV record with a
+// comma or a quote goes value by value through the quoting. A relative file of more than two
+// reads is made on two threads where there are two processors, in the same bytes.
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cstring>
 #include <memory>
 #include <ostream>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "tools/stdata/columns.h"
@@ -18,6 +21,7 @@
 #include "tools/stdata/money.h"
 #include "tools/stdata/output.h"
 #include "tools/stdata/parse.h"
+#include "tools/stdata/second_thread.h"
 #include "tools/stdata/stdata.h"
 #include "tools/stdata/words.h"
 
@@ -49,6 +53,10 @@ class PlainRuns {
   public:
     explicit PlainRuns(std::span<const char> record)
         : record_(record), end_(Run(record.data(), record.size())) {}
+    // Those of a record known to be plain throughout.
+    static PlainRuns whole(std::span<const char> record) {
+        return PlainRuns(record, record.size());
+    }
     // True when the whole record is plain.
     bool all() const { return end_ == record_.size(); }
     // True when the `width` bytes at `offset` are known to be plain.
@@ -63,6 +71,8 @@ class PlainRuns {
     }
 
   private:
+    PlainRuns(std::span<const char> record, std::size_t end) : record_(record), end_(end) {}
+
     std::span<const char> record_;
     std::size_t begin_ = 0;
     std::size_t end_;
@@ -76,7 +86,7 @@ class TableWriter {
     TableWriter(const files::FileSpec& file_spec, Encoding encoding, Output& out)
         : spec_(file_spec),
           encoding_(encoding),
-          out_(out),
+          out_(&out),
           relative_(file_spec.organization == files::Organization::Relative) {
         const std::size_t first =
             relative_ ? kRecordNumberColumn.size() + kColumnGap.size() : std::size_t{0};
@@ -92,6 +102,7 @@ class TableWriter {
                 column = next;
             }
             plan.room = room + 1;  // and LF
+            chars_.resize(std::max(chars_.size(), column + kCharsSlack));
             plans_.push_back(std::move(plan));
         }
     }
@@ -100,54 +111,45 @@ class TableWriter {
     void put(std::uint32_t number, std::span<const char> record) {
         const Plan& plan = plan_of(plans_, files::record_fields(spec_, record));
         if (&plan != header_) header(plan);
-        char* const line = out_.room(plan.room);
+        char* const line = out_->room(plan.room);
         char* end = line;  // after the last character that is not a space
         if (relative_) {
-            end = std::to_chars(line, line + 10, number).ptr;
+            end = put_number(line, number);
             fill_spaces(end, static_cast<std::size_t>(line + plan.cells[0].column - end));
         }
-        PlainRuns<printable_run> runs(record);
-        if (runs.all()) {
-            // A record of printable ASCII, the common case: each field copied to its column
-            // with its padding, the line ending after the last that is not spaces.
-            for (const Cell& c : plan.cells) {
-                copy_words(line + c.column, record.data() + c.offset, c.width);
-                fill_spaces(line + c.column + c.width, c.next - c.column - c.width);
-            }
-            for (std::size_t i = plan.cells.size(); i-- > 0;) {
-                const Cell& c = plan.cells[i];
-                if (const std::size_t n =
-                        without_trailing_spaces(record.data() + c.offset, c.width)) {
-                    end = line + c.column + n;
-                    break;
-                }
-            }
-        } else {
-            // Field by field: one of printable ASCII (known to be in a run of them, else found
-            // as it is copied) stays as copied, any other is written again as glyphs; each
-            // without its trailing spaces, its padding after them.
-            char* at = line + plan.cells[0].column;
-            for (const Cell& c : plan.cells) {
-                const char* const from = record.data() + c.offset;
-                FieldCopy copy{0, true, false};
-                if (runs.plain(c.offset, c.width)) {
-                    copy_words(at, from, c.width);
-                    copy.trimmed = without_trailing_spaces(from, c.width);
-                } else {
-                    copy = copy_field<false>(at, from, c.width, true);
-                    runs.after(c.offset, c.width);
-                }
-                char* const field_end = copy.printable
-                                            ? at + copy.trimmed
-                                            : put_field(at, std::string_view(from, copy.trimmed));
-                if (copy.trimmed > 0) end = field_end;
-                const std::size_t pad = c.next - c.column - copy.trimmed;
-                fill_spaces(field_end, pad);
-                at = field_end + pad;
+        // The line one byte a character: each field copied to its column with its padding (in
+        // the common case, a record of printable ASCII, that is the line itself), up to the
+        // last character that is not a space; any other record then as its glyphs.
+        const bool plain = printable_run(record.data(), record.size()) == record.size();
+        char* const chars = plain ? line : chars_.data();
+        for (const Cell& c : plan.cells) {
+            copy_words(chars + c.column, record.data() + c.offset, c.width);
+            fill_spaces(chars + c.column + c.width, c.next - c.column - c.width);
+        }
+        for (std::size_t i = plan.cells.size(); i-- > 0;) {
+            const Cell& c = plan.cells[i];
+            if (const std::size_t n = without_trailing_spaces(record.data() + c.offset, c.width)) {
+                const std::size_t first = plan.cells[0].column;
+                end = plain ? line + c.column + n
+                            : put_field(line + first,
+                                        std::string_view(chars + first, c.column + n - first));
+                break;
             }
         }
         *end++ = '\n';
-        out_.end(end);
+        out_->end(end);
+    }
+
+    // A copy that writes its lines to `out`.
+    TableWriter writing_to(Output& out) const {
+        TableWriter copy = *this;
+        copy.out_ = &out;
+        if (header_) copy.header_ = &copy.plans_[static_cast<std::size_t>(header_ - plans_.data())];
+        return copy;
+    }
+    // Writes the next line as if after that of `record` (a header line only if its fields differ).
+    void follows(std::span<const char> record) {
+        header_ = &plan_of(plans_, files::record_fields(spec_, record));
     }
 
   private:
@@ -165,7 +167,7 @@ class TableWriter {
     // The names of the plan's fields over their columns.
     void header(const Plan& plan) {
         header_ = &plan;
-        char* const line = out_.room(plan.room);
+        char* const line = out_->room(plan.room);
         char* at = line;
         const auto name = [&](std::string_view text, std::size_t next) {
             std::memcpy(at, text.data(), text.size());
@@ -178,7 +180,7 @@ class TableWriter {
         }
         while (at > line && at[-1] == ' ') --at;
         *at++ = '\n';
-        out_.end(at);
+        out_->end(at);
     }
 
     // A field's bytes at `at` that are not all printable ASCII, one character a byte: as glyphs,
@@ -194,17 +196,24 @@ class TableWriter {
 
     const files::FileSpec& spec_;
     Encoding encoding_;
-    Output& out_;
+    Output* out_;
     bool relative_;
     std::vector<Plan> plans_;
     const Plan* header_ = nullptr;  // the fields of the last header line
+    // A line of a record that is not all printable ASCII, one byte a character, before its
+    // glyphs (as long as the longest line, and kCharsSlack for the copies a word at a time).
+    std::vector<char> chars_;
+    static constexpr std::size_t kCharsSlack = 32;
 };
 
 // Writes records as CSV lines under one header line of the file's columns.
 class CsvWriter {
   public:
     CsvWriter(const files::FileSpec& file_spec, Encoding encoding, Output& out)
-        : spec_(file_spec), out_(out), encoding_(encoding), room_(csv_record_limit(file_spec) + 1) {
+        : spec_(file_spec),
+          out_(&out),
+          encoding_(encoding),
+          room_(csv_record_limit(file_spec) + 1) {
         const ColumnMap map(file_spec);
         for (std::span<const files::Field> layout : files::record_layouts(file_spec)) {
             Plan plan{layout, {}};
@@ -222,61 +231,43 @@ class CsvWriter {
             header += map.columns()[i];
         }
         header += '\n';
-        char* const at = out_.room(header.size());
+        char* const at = out_->room(header.size());
         std::memcpy(at, header.data(), header.size());
-        out_.end(at + header.size());
+        out_->end(at + header.size());
     }
+
+    // A copy that writes its lines to `out`.
+    CsvWriter writing_to(Output& out) const {
+        CsvWriter copy = *this;
+        copy.out_ = &out;
+        return copy;
+    }
+    // Nothing: a CSV line does not depend on the line before.
+    void follows(std::span<const char>) {}
 
     // One record, with its number for a relative file (kRecordSlack bytes readable after it).
     void put(std::uint32_t number, std::span<const char> record) {
         const Plan& plan = plan_of(plans_, files::record_fields(spec_, record));
-        char* at = out_.room(room_);
-        // The record looked at once: the values in a run of printable ASCII without a comma or
-        // a quote (all of them, in the common case) are as they are.
-        PlainRuns<plain_csv_run> runs(record);
-        for (std::size_t i = 0; i < plan.columns.size(); ++i) {
-            if (i > 0) *at++ = ',';
-            const Column& c = plan.columns[i];
-            const char* const from = record.data() + c.offset;
-            switch (c.kind) {
-                case Kind::Number:
-                    at = std::to_chars(at, at + 10, number).ptr;
-                    break;
-                case Kind::None:
-                    break;
-                case Kind::Decimal:
-                    at = put_decimal_value(at, *c.field, record);
-                    break;
-                case Kind::Trimmed:
-                case Kind::Whole: {
-                    // Else copied and looked at once: printable ASCII without a comma or a quote
-                    // is the value as it is; glyphs without them need no quotes; any other
-                    // value is written again, quoted as it must be.
-                    if (runs.plain(c.offset, c.width)) {
-                        const std::size_t n = c.kind == Kind::Trimmed
-                                                  ? without_trailing_spaces(from, c.width)
-                                                  : c.width;
-                        copy_words(at, from, n);
-                        at += n;
-                        break;
-                    }
-                    const FieldCopy copy =
-                        copy_field<true>(at, from, c.width, c.kind == Kind::Trimmed);
-                    runs.after(c.offset, c.width);
-                    const std::string_view value(from, copy.trimmed);
-                    if (!copy.comma_or_quote && copy.printable) {
-                        at += copy.trimmed;
-                    } else if (!copy.comma_or_quote && encoding_ == Encoding::Utf8) {
-                        at = put_glyphs(at, value, Room::Padded);
-                    } else {
-                        at = put_csv_value(at, value, encoding_, Room::Padded);
-                    }
-                    break;
-                }
-            }
+        char* at = out_->room(room_);
+        // The record looked at once. Printable ASCII without a comma or a quote, the common
+        // case: each value as it is. Else in UTF-8, a record without a comma or a quote whose
+        // decimal fields are digits: the line one byte a character, then given its glyphs.
+        // Any other record value by value.
+        const char* const bytes = record.data();
+        const auto whole = PlainRuns<plain_csv_run>::whole(record);
+        if (plain_csv_run(bytes, record.size()) == record.size()) {
+            at = put_values<false>(at, number, plan, record, whole, false);
+        } else if (char* end =
+                       encoding_ == Encoding::Utf8 && !has_comma_or_quote(bytes, record.size())
+                           ? put_values<false>(chars_.data(), number, plan, record, whole, true)
+                           : nullptr) {
+            at = put_glyphs(at, std::string_view(chars_.data(), end - chars_.data()), Room::Padded);
+        } else {
+            at =
+                put_values<true>(at, number, plan, record, PlainRuns<plain_csv_run>(record), false);
         }
         *at++ = '\n';
-        out_.end(at);
+        out_->end(at);
     }
 
   private:
@@ -293,6 +284,60 @@ class CsvWriter {
         std::vector<Column> columns;
     };
 
+    // The values of the record, comma-separated, at `at`: with `Each`, those in `runs` (of
+    // printable ASCII without a comma or a quote) as they are, any other as glyphs or quoted as
+    // it must be; else all as they are, and with `digits_only` none (nullptr) when a decimal
+    // field is not digits (for a line one byte a character, whose glyphs come after). Returns
+    // the end.
+    template <bool Each>
+    char* put_values(char* at, std::uint32_t number, const Plan& plan, std::span<const char> record,
+                     PlainRuns<plain_csv_run> runs, bool digits_only) const {
+        // Held apart from the vector: the bytes written could be any of its members' bytes for
+        // the compiler, which would read them again after each.
+        const Column* const columns = plan.columns.data();
+        const std::size_t count = plan.columns.size();
+        const char* const bytes = record.data();
+        const Encoding encoding = encoding_;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (i > 0) *at++ = ',';
+            const Column& c = columns[i];
+            const char* const from = bytes + c.offset;
+            switch (c.kind) {
+                case Kind::Number:
+                    at = put_number(at, number);
+                    break;
+                case Kind::None:
+                    break;
+                case Kind::Decimal:
+                    if (digits_only && !all_digits_at(from, c.width)) return nullptr;
+                    at = put_decimal_value(at, *c.field, record);
+                    break;
+                case Kind::Trimmed:
+                case Kind::Whole: {
+                    // Printable ASCII without a comma or a quote (known to be in a run of
+                    // them) is the value as it is; glyphs without them need no quotes; any other
+                    // value is quoted as it must be.
+                    const std::size_t n =
+                        c.kind == Kind::Trimmed ? without_trailing_spaces(from, c.width) : c.width;
+                    if (!Each || runs.plain(c.offset, c.width)) {
+                        copy_words(at, from, n);
+                        at += n;
+                        break;
+                    }
+                    runs.after(c.offset, c.width);
+                    const std::string_view value(from, n);
+                    if (encoding == Encoding::Utf8 && !has_comma_or_quote(from, n)) {
+                        at = put_glyphs(at, value, Room::Padded);
+                    } else {
+                        at = put_csv_value(at, value, encoding, Room::Padded);
+                    }
+                    break;
+                }
+            }
+        }
+        return at;
+    }
+
     // How the column of field `f` (none: not a field of the layout) is written.
     Column column_of(const files::Field* f) const {
         if (!f) return {Kind::None, nullptr, 0, 0};
@@ -302,10 +347,12 @@ class CsvWriter {
         return {kind, f, f->offset, f->width};
     }
     const files::FileSpec& spec_;
-    Output& out_;
+    Output* out_;
     Encoding encoding_;
     std::size_t room_;  // the most bytes a line takes
     std::vector<Plan> plans_;
+    // A line one byte a character before its glyphs (room_, and slack for copies by the word).
+    std::vector<char> chars_ = std::vector<char>(room_ + 32);
 };
 
 // Says on `err` that record `number` cannot be read, and whether the export goes on.
@@ -317,47 +364,187 @@ void report_unreadable(std::ostream& err, const std::string& path, std::uint32_t
         << st.str() << ")" << (stops ? "; the export stops here\n" : "; left out\n");
 }
 
-// The slots of a relative file read 128 KiB at a time, each record handed on where it lies in
-// the buffer; an empty slot is passed over, a damaged one reported and left out, a
-// failed read ends the export. False when a slot was not exported.
-template <class Writer>
-bool export_slots(files::RecordFile& file, const files::FileSpec& file_spec,
-                  const std::string& path, Writer& writer, std::ostream& err) {
-    const std::size_t L = file_spec.record_length;
-    const std::size_t slot = L + 2;
-    // 128 KiB of slots a read, or as many as the file holds.
-    files::FileStamp stamp;
-    const std::size_t size = file.stamp(stamp) ? static_cast<std::size_t>(stamp.size) : 0;
-    const auto kSlotsARead = static_cast<std::uint32_t>(
-        std::max<std::size_t>(1, std::min(std::size_t{128} << 10, size + slot) / slot));
-    std::vector<char> buffer(kSlotsARead * slot + kRecordSlack, ' ');
-    bool good = true;
-    std::uint32_t last = 0;  // the last slot that held a record or was damaged
-    for (std::uint32_t first = 1; first <= files::kMaxRecordNumber; first += kSlotsARead) {
-        const std::uint32_t count = std::min(kSlotsARead, files::kMaxRecordNumber - first + 1);
-        const ssize_t got = file.read_slots(first, count, buffer);
+// The records of one read of a relative file's slots: the bytes read (kRecordSlack more
+// readable after them) and each record's number and place among them.
+struct SlotBlock {
+    std::vector<char> buffer;
+    std::vector<std::pair<std::uint32_t, std::size_t>> records;
+};
+
+// The slots of a relative file read 128 KiB at a time; an empty slot is passed over, a damaged
+// one reported and left out, a failed read ends the export.
+class SlotReader {
+  public:
+    SlotReader(files::RecordFile& file, const files::FileSpec& file_spec, const std::string& path,
+               std::ostream& err)
+        : file_(file),
+          spec_(file_spec),
+          path_(path),
+          err_(err),
+          slot_(file_spec.record_length + 2) {
+        // 128 KiB of slots a read, or as many as the file holds.
+        files::FileStamp stamp;
+        size_ = file.stamp(stamp) ? static_cast<std::size_t>(stamp.size) : 0;
+        slots_a_read_ = static_cast<std::uint32_t>(
+            std::max<std::size_t>(1, std::min(std::size_t{128} << 10, size_ + slot_) / slot_));
+    }
+
+    // True when the file holds more than `reads` reads of slots.
+    bool more_reads_than(std::size_t reads) const { return size_ > reads * slots_a_read_ * slot_; }
+    // Reads the next slots into `block`; false when none are left or a read failed.
+    bool next(SlotBlock& block) {
+        block.records.clear();
+        if (done_ || first_ > files::kMaxRecordNumber) return false;
+        block.buffer.resize(slots_a_read_ * slot_ + kRecordSlack, ' ');
+        const std::uint32_t count = std::min(slots_a_read_, files::kMaxRecordNumber - first_ + 1);
+        const ssize_t got = file_.read_slots(first_, count, block.buffer);
         if (got < 0) {
-            report_unreadable(err, path, last + 1, files::status::kPermanentError, errno,
-                              file_spec.organization, true);
+            report_unreadable(err_, path_, last_ + 1, files::status::kPermanentError, errno,
+                              spec_.organization, true);
+            good_ = false;
+            done_ = true;
             return false;
         }
         const auto bytes = static_cast<std::size_t>(got);
-        for (std::uint32_t i = 0; i < count && i * slot < bytes; ++i) {
-            const std::span<const char> in(buffer.data() + i * slot, slot);
+        for (std::uint32_t i = 0; i < count && i * slot_ < bytes; ++i) {
+            const std::span<const char> in(block.buffer.data() + i * slot_, slot_);
             const files::FileStatus st =
-                files::slot_read_status(in, std::min(slot, bytes - i * slot));
+                files::slot_read_status(in, std::min(slot_, bytes - i * slot_));
             if (st == files::status::kNoRecord) continue;
-            last = first + i;
+            last_ = first_ + i;
             if (st.ok()) {
-                writer.put(last, in.first(L));
+                block.records.emplace_back(last_, i * slot_);
                 continue;
             }
-            good = false;
-            report_unreadable(err, path, last, st, 0, file_spec.organization, false);
+            good_ = false;
+            report_unreadable(err_, path_, last_, st, 0, spec_.organization, false);
         }
-        if (bytes < count * slot) break;
+        if (bytes < count * slot_) done_ = true;
+        first_ += slots_a_read_;
+        return true;
     }
-    return good;
+    // False when a slot was not exported.
+    bool good() const { return good_; }
+
+  private:
+    files::RecordFile& file_;
+    const files::FileSpec& spec_;
+    const std::string& path_;
+    std::ostream& err_;
+    std::size_t slot_;
+    std::size_t size_;
+    std::uint32_t slots_a_read_;
+    std::uint32_t first_ = 1;  // the first slot of the next read
+    std::uint32_t last_ = 0;   // the last slot that held a record or was damaged
+    bool good_ = true;
+    bool done_ = false;
+};
+
+// The records of a block as lines of `writer`.
+template <class Writer>
+void put_block(Writer& writer, const SlotBlock& block, std::size_t record_length) {
+    for (const auto& [number, offset] : block.records) {
+        writer.put(number, std::span<const char>(block.buffer.data() + offset, record_length));
+    }
+}
+
+// The records of two reads of slots in turn, each with its number and where it lies.
+struct SlotBatch {
+    SlotBlock reads[2];
+    std::vector<std::pair<std::uint32_t, const char*>> records;
+
+    // Reads the next two reads' slots; false when there were none.
+    bool next(SlotReader& reader) {
+        records.clear();
+        bool any = false;
+        for (SlotBlock& block : reads) {
+            if (!reader.next(block)) break;
+            any = true;
+            for (const auto& [number, offset] : block.records) {
+                records.emplace_back(number, block.buffer.data() + offset);
+            }
+        }
+        return any;
+    }
+};
+
+// Records `from` to `to` of a batch as lines of `writer`.
+template <class Writer>
+void put_records(Writer& writer, const SlotBatch& batch, std::size_t from, std::size_t to,
+                 std::size_t record_length) {
+    for (std::size_t i = from; i < to; ++i) {
+        const auto& [number, bytes] = batch.records[i];
+        writer.put(number, std::span<const char>(bytes, record_length));
+    }
+}
+
+// The slots of a relative file on two threads: of each two reads, the second thread makes the
+// lines of the last records while this one makes and writes out those of the first, writes out
+// the second thread's lines of the two reads before, and reads the next two. The lines are
+// written in the order of the file, so the output is that of one thread. The share of the
+// second thread follows which of the two was done first. Each writer is told the record before
+// its part (for the header lines).
+template <class Writer>
+void export_slots_on_two_threads(SlotReader& reader, std::size_t record_length,
+                                 const Writer& writer, Output& out) {
+    // Lines and their writer, on cache lines of their own (the lines' ends change at each
+    // record); the second thread has two, for its lines of one batch are written out while it
+    // makes those of the next.
+    struct alignas(64) Half {
+        explicit Half(const Writer& w) : writer(w.writing_to(lines)) {}
+        Half(const Half&) = delete;  // the writer writes to these lines, where they are
+        Output lines;
+        Writer writer;
+    };
+    Half mine(writer), theirs[2] = {Half(writer), Half(writer)};
+    SlotBatch batches[2];
+    std::string previous;  // the last record of the batch before, when there is one
+    const auto follow = [&](Half& half, const char* record) {
+        if (record) half.writer.follows(std::span<const char>(record, record_length));
+    };
+    constexpr std::size_t kParts = 64;
+    std::size_t share = kParts / 2;  // of the batch, in kParts, made by the second thread
+    SecondThread thread;
+    bool more = batches[0].next(reader);
+    for (std::size_t k = 0; more; k ^= 1) {
+        const SlotBatch& now = batches[k];
+        const std::size_t count = now.records.size();
+        const std::size_t split = count - count * share / kParts;
+        const char* const before = previous.empty() ? nullptr : previous.data();
+        Half& tail = theirs[k];
+        follow(tail, split > 0 ? now.records[split - 1].second : before);
+        thread.start([&] { put_records(tail.writer, now, split, count, record_length); });
+        out.put(theirs[k ^ 1].lines);
+        follow(mine, before);
+        put_records(mine.writer, now, 0, split, record_length);
+        out.put(mine.lines);
+        if (count > 0) previous.assign(now.records.back().second, record_length);
+        more = batches[k ^ 1].next(reader);
+        if (thread.idle()) {
+            if (share < kParts - 4) ++share;
+        } else if (share > 4) {
+            --share;
+        }
+        thread.wait();
+    }
+    out.put(theirs[0].lines);  // the one of the last batch (the other was written out)
+    out.put(theirs[1].lines);
+}
+
+// The slots of a relative file, each record handed on where it lies in the buffer of its read;
+// on two threads where there are two processors and more than two reads. False when a slot was
+// not exported.
+template <class Writer>
+bool export_slots(files::RecordFile& file, const files::FileSpec& file_spec,
+                  const std::string& path, Writer& writer, Output& out, std::ostream& err) {
+    SlotReader reader(file, file_spec, path, err);
+    if (reader.more_reads_than(2) && two_processors()) {
+        export_slots_on_two_threads(reader, file_spec.record_length, writer, out);
+    } else {
+        SlotBlock block;
+        while (reader.next(block)) put_block(writer, block, file_spec.record_length);
+    }
+    return reader.good();
 }
 
 // The records of a sequential file in order; a record that cannot be read ends the export
@@ -391,7 +578,7 @@ int export_records(const files::FileSpec& file_spec, const std::string& path, Wr
     }
     int result = kExitOk;
     if (file_spec.organization == files::Organization::Relative) {
-        if (!export_slots(file, file_spec, path, writer, err)) result = kExitFailure;
+        if (!export_slots(file, file_spec, path, writer, out, err)) result = kExitFailure;
         files::FileStamp stamp;
         const off_t size = file.stamp(stamp) ? stamp.size : 0;
         if (const std::string past = past_last_record(size, file_spec); !past.empty()) {

@@ -12,13 +12,12 @@ namespace stdata {
 namespace {
 
 constexpr std::size_t kSlack = 16;  // past the room asked for, for writes a word at a time
+constexpr std::size_t kFirstSize = Output::kWriteSize + 4096 + kSlack;
 
 }  // namespace
 
 Output::Output(std::ostream& out)
-    : stream_(out),
-      buffer_(new char[kWriteSize + 4096 + kSlack]),
-      size_(kWriteSize + 4096 + kSlack) {
+    : stream_(&out), buffer_(new char[kFirstSize]), size_(kFirstSize) {
     if (&out == &std::cout) {
         // What the stream may hold goes first, then every byte by the descriptor.
         std::cout.flush();
@@ -26,30 +25,45 @@ Output::Output(std::ostream& out)
     }
 }
 
+Output::Output() : stream_(nullptr), buffer_(new char[kFirstSize]), size_(kFirstSize) {}
+
 char* Output::room(std::size_t bytes) {
-    if (used_ >= kWriteSize) write_out();
-    // A line longer than the room after 64 KiB (none of the store's is) grows the buffer.
+    if (stream_ && used_ >= kWriteSize) write_out();
+    // A line longer than the room after 128 KiB (none of the store's is), or a block that
+    // collects more, grows the buffer: to twice its size at least, so that a block of many
+    // lines is copied a few times only.
     if (size_ - kSlack - used_ < bytes) {
-        std::unique_ptr<char[]> larger(new char[used_ + bytes + kSlack]);
+        const std::size_t size = std::max(used_ + bytes + kSlack, 2 * size_);
+        std::unique_ptr<char[]> larger(new char[size]);
         std::copy_n(buffer_.get(), used_, larger.get());
         buffer_ = std::move(larger);
-        size_ = used_ + bytes + kSlack;
+        size_ = size;
     }
     return buffer_.get() + used_;
 }
 
+void Output::put(Output& block) {
+    write_out();
+    write_bytes(block.buffer_.get(), block.used_);
+    block.used_ = 0;
+}
+
 bool Output::write_out() {
-    const char* p = buffer_.get();
-    std::size_t left = used_;
+    const std::size_t left = used_;
     used_ = 0;
-    if (failed_) return false;  // the rest of an output that failed is dropped
+    write_bytes(buffer_.get(), left);
+    return !failed_;
+}
+
+void Output::write_bytes(const char* p, std::size_t left) {
+    if (failed_ || left == 0) return;  // the rest of an output that failed is dropped
     if (fd_ < 0) {
-        stream_.write(p, static_cast<std::streamsize>(left));
-        if (!stream_) {
+        stream_->write(p, static_cast<std::streamsize>(left));
+        if (!*stream_) {
             failed_ = true;
             errno_ = errno;
         }
-        return !failed_;
+        return;
     }
     while (left > 0) {
         const ssize_t n = ::write(fd_, p, left);
@@ -57,19 +71,18 @@ bool Output::write_out() {
         if (n <= 0) {
             failed_ = true;
             errno_ = n < 0 ? errno : EIO;
-            return false;
+            return;
         }
         p += n;
         left -= static_cast<std::size_t>(n);
     }
-    return true;
 }
 
 bool Output::flush() {
     write_out();
     if (fd_ < 0 && !failed_) {
-        stream_.flush();
-        if (!stream_) {
+        stream_->flush();
+        if (!*stream_) {
             failed_ = true;
             errno_ = errno;
         }

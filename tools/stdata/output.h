@@ -1,7 +1,8 @@
 // The output of an export in large pieces: lines are made straight in a buffer, which goes out
 // in writes of 128 KiB and a little more (the line that reached it) by write(2) when the output
 // is the program's standard output (no stream in between), or through the stream given (the
-// tests' strings).
+// tests' strings). A buffer made without a stream only collects lines: a block of them that a
+// second thread formats, written out later through the output proper.
 #pragma once
 
 #include <cstddef>
@@ -18,19 +19,24 @@ class Output {
 
     // `out`: standard output itself (std::cout) is written by its descriptor.
     explicit Output(std::ostream& out);
+    // A buffer that collects lines and writes nothing (put() writes them out elsewhere).
+    Output();
     // Room for `bytes` more at the end of what is buffered, written out first when it holds
     // kWriteSize; the bytes go in at the pointer, and end(p) says where they stop. There are
     // 16 bytes of room more after them, for word-at-a-time writes that go past their end.
     char* room(std::size_t bytes);
     void end(char* at) { used_ = static_cast<std::size_t>(at - buffer_.get()); }
+    // Writes out what is buffered, then what `block` collected, which is emptied.
+    void put(Output& block);
     // Writes out what is buffered; false when it or an earlier write failed (errno: error()).
     bool flush();
     int error() const { return errno_; }
 
   private:
     bool write_out();
+    void write_bytes(const char* p, std::size_t left);
 
-    std::ostream& stream_;
+    std::ostream* stream_;            // none: the buffer only collects
     int fd_ = -1;                     // standard output's descriptor, when it is written directly
     std::unique_ptr<char[]> buffer_;  // not filled when made: a short export touches little
     std::size_t size_;

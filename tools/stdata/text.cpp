@@ -2,6 +2,7 @@
 #include "tools/stdata/text.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -91,12 +92,25 @@ char* put_glyphs(char* out, std::string_view bytes, Room room) {
         out[2] = g.bytes[2];
         out += g.length;
     };
-    // Printable ASCII is its own glyph: copied eight bytes at a time, the run of them that
-    // starts a word kept, and the byte after it given its glyph. `out` has room for three bytes
-    // a byte, so the eight bytes written fit while eight are left to read (or in the padded
-    // room, while any are).
+    // Printable ASCII is its own glyph: copied sixteen bytes at a time while as many are left,
+    // then eight, the run of them that starts the piece kept, and the byte after it given its
+    // glyph. `out` has room for three bytes a byte, so the bytes written fit while as many are
+    // left to read (or in the padded room, eight while any are).
     const char* p = bytes.data();
     const char* const end = p + bytes.size();
+    while (end - p >= 16) {
+        const unsigned odd = not_plain_16(p);
+        std::memcpy(out, p, 16);
+        if (odd == 0) {
+            out += 16;
+            p += 16;
+            continue;
+        }
+        const auto n = static_cast<std::size_t>(std::countr_zero(odd));
+        out += n;
+        p += n;
+        glyph(static_cast<unsigned char>(*p++));
+    }
     while (p < end) {
         const auto left = static_cast<std::size_t>(end - p);
         if (left < 8 && room == Room::Exact) break;

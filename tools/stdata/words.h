@@ -1,12 +1,18 @@
-// Eight bytes at a time: the tests that the data tool's passes make on millions of fields and
-// lines, on a word of eight characters instead of character by character.
+// Eight bytes at a time (and sixteen, by SSE2 where the processor has it): the tests that the
+// data tool's passes make on millions of fields and lines, on a word of eight characters or a
+// vector of sixteen instead of character by character.
 #pragma once
 
 #include <bit>
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace stdata {
 
@@ -79,9 +85,37 @@ inline std::size_t printable_prefix(std::uint64_t w) {
     return mask == 0 ? 8 : static_cast<std::size_t>(std::countr_zero(mask)) / 8;
 }
 
-// How many of the `n` bytes at `p`, from the first, are printable ASCII; eight at a time.
+// The bytes of the 16 at `p` that are not printable ASCII, bit i for byte i (exact); with
+// `Csv`, also the commas and quotes.
+template <bool Csv = false>
+inline unsigned not_plain_16(const char* p) {
+#if defined(__SSE2__)
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    // Compared as signed bytes, those of 0x80 and above are below 0x20 too.
+    __m128i odd = _mm_or_si128(_mm_cmplt_epi8(v, _mm_set1_epi8(0x20)),
+                               _mm_cmpeq_epi8(v, _mm_set1_epi8(0x7F)));
+    if constexpr (Csv) {
+        odd = _mm_or_si128(odd, _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(',')),
+                                             _mm_cmpeq_epi8(v, _mm_set1_epi8('"'))));
+    }
+    return static_cast<unsigned>(_mm_movemask_epi8(odd));
+#else
+    unsigned mask = 0;
+    for (unsigned i = 0; i < 16; ++i) {
+        const auto b = static_cast<unsigned char>(p[i]);
+        if (b - 0x20u >= 0x5Fu || (Csv && (b == ',' || b == '"'))) mask |= 1u << i;
+    }
+    return mask;
+#endif
+}
+
+// How many of the `n` bytes at `p`, from the first, are printable ASCII; sixteen at a time
+// while as many are left, then eight.
 inline std::size_t printable_run(const char* p, std::size_t n) {
     std::size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        if (const unsigned odd = not_plain_16(p + i)) return i + std::countr_zero(odd);
+    }
     for (; i + 8 <= n; i += 8) {
         const std::size_t k = printable_prefix(word_at(p + i));
         if (k < 8) return i + k;
@@ -129,10 +163,25 @@ inline void fill_spaces(char* to, std::size_t n) {
     constexpr std::uint64_t kSpaces = 0x2020202020202020;
     for (std::size_t i = 0; i < n; i += 8) std::memcpy(to + i, &kSpaces, 8);
 }
-// The bytes before the trailing spaces of the `n` bytes at `p`, a word at a time from the end:
-// when `n` is below 8, the 8 bytes at `p` are read (those past `n` are not looked at), so `p`
-// has room for them.
+// The bytes before the trailing spaces of the `n` bytes at `p`, sixteen or eight at a time from
+// the end: up to 8 bytes past the `n` are read (and not looked at), so `p` has room for them.
 inline std::size_t without_trailing_spaces(const char* p, std::size_t n) {
+#if defined(__SSE2__)
+    // Sixteen at a time from the end; the first 8 to 15 bytes as sixteen at `p` (at most 8 past
+    // the `n`).
+    const auto others = [](const char* at) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        return ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' '))));
+    };
+    for (; n >= 16; n -= 16) {
+        if (const unsigned other = others(p + n - 16) & 0xFFFF)
+            return n - 16 + static_cast<std::size_t>(32 - std::countl_zero(other));
+    }
+    if (n >= 8) {
+        const unsigned other = others(p) & ((1u << n) - 1);
+        return static_cast<std::size_t>(32 - std::countl_zero(other));
+    }
+#endif
     while (n > 0) {
         const std::size_t k = n >= 8 ? 8 : n;  // the bytes of the last word
         const std::uint64_t other = ~bytes_equal(word_at(p + n - k), ' ') & first_bytes(k);
@@ -154,6 +203,9 @@ inline std::uint64_t bytes_equal_first(std::uint64_t w, unsigned char c) {
 // written as it is: printable ASCII, no comma and no quote. Eight at a time.
 inline std::size_t plain_csv_run(const char* p, std::size_t n) {
     std::size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        if (const unsigned stop = not_plain_16<true>(p + i)) return i + std::countr_zero(stop);
+    }
     for (; i + 8 <= n; i += 8) {
         const std::uint64_t w = word_at(p + i);
         const std::uint64_t stop =
@@ -188,6 +240,51 @@ FieldCopy copy_field(char* to, const char* from, std::size_t n, bool trim) {
         if constexpr (Csv) special |= (bytes_equal_first(w, ',') | bytes_equal_first(w, '"')) & in;
     }
     return {trim ? without_trailing_spaces(from, n) : n, odd == 0, special != 0};
+}
+
+// True when one of the `n` bytes at `p` is a comma or a quote; sixteen at a time while as many
+// are left, then a word at a time (8 bytes readable after the `n`).
+inline bool has_comma_or_quote(const char* p, std::size_t n) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        if (_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(',')),
+                                           _mm_cmpeq_epi8(v, _mm_set1_epi8('"')))) != 0)
+            return true;
+    }
+#endif
+    for (; i < n; i += 8) {
+        const std::uint64_t w = word_at(p + i);
+        if (((bytes_equal_first(w, ',') | bytes_equal_first(w, '"')) & first_bytes(n - i)) != 0)
+            return true;
+    }
+    return false;
+}
+
+// The eight decimal digits of `n` (below 100,000,000) as a word of characters, the first in
+// the lowest byte: halved into 4 and 4 digits, 2 and 2, 1 and 1 by multiplications that divide
+// by 10,000, 100 and 10 (exact for numbers below those).
+inline std::uint64_t eight_digit_chars(std::uint32_t n) {
+    std::uint64_t x = (n / 10000) | (std::uint64_t{n % 10000} << 32);
+    const std::uint64_t hundreds = ((x * 10486) >> 20) & 0x0000007F0000007F;
+    x = hundreds | ((x - hundreds * 100) << 16);
+    const std::uint64_t tens = ((x * 103) >> 10) & 0x000F000F000F000F;
+    x = tens | ((x - tens * 10) << 8);
+    return x + 0x3030303030303030;
+}
+
+// Writes `n` in decimal at `to` (room for 10 bytes and 8 more after them); returns the end.
+inline char* put_number(char* to, std::uint32_t n) {
+    if (n == 0 || n >= 100'000'000 || std::endian::native != std::endian::little) {
+        return std::to_chars(to, to + 10, n).ptr;
+    }
+    const std::uint64_t chars = eight_digit_chars(n);
+    // The leading zeros left out: the first digit that is not 0 moved to the first byte.
+    const auto zeros = static_cast<std::size_t>(std::countr_zero(chars - 0x3030303030303030)) / 8;
+    const std::uint64_t digits = chars >> (8 * zeros);
+    std::memcpy(to, &digits, 8);
+    return to + 8 - zeros;
 }
 
 }  // namespace stdata

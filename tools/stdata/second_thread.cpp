@@ -1,0 +1,66 @@
+// A second thread that runs jobs handed to it one at a time.
+#include "tools/stdata/second_thread.h"
+
+#include <sched.h>
+
+#include <chrono>
+#include <utility>
+
+namespace stdata {
+
+bool two_processors() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) != 0)
+        return std::thread::hardware_concurrency() > 1;
+    return CPU_COUNT(&set) > 1;
+}
+
+SecondThread::SecondThread() : thread_([this] { run(); }) {}
+
+SecondThread::~SecondThread() {
+    wait();
+    state_.store(kStop, std::memory_order_release);
+    state_.notify_one();
+    thread_.join();
+}
+
+void SecondThread::start(std::function<void()> job) {
+    job_ = std::move(job);
+    state_.store(kBusy, std::memory_order_release);
+    state_.notify_one();
+}
+
+void SecondThread::wait() {
+    await_change(kBusy);
+}
+
+int SecondThread::await_change(int from) {
+    // Spinning, looking at the clock every 256 looks, for up to a millisecond: ten jobs or so.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1);
+    for (unsigned spin = 1;; ++spin) {
+        const int now = state_.load(std::memory_order_acquire);
+        if (now != from) return now;
+        if (spin % 256 == 0 && std::chrono::steady_clock::now() > until) break;
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+    }
+    for (;;) {
+        state_.wait(from, std::memory_order_acquire);
+        const int now = state_.load(std::memory_order_acquire);
+        if (now != from) return now;
+    }
+}
+
+// Runs each job handed to it until told to stop.
+void SecondThread::run() {
+    while (await_change(kIdle) == kBusy) {
+        job_();
+        job_ = nullptr;
+        state_.store(kIdle, std::memory_order_release);
+        state_.notify_one();
+    }
+}
+
+}  // namespace stdata
