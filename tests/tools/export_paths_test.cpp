@@ -45,8 +45,8 @@ std::string trimmed_line(std::string line) {
 
 // The table as its form says: a header whenever the fields change; each cell the field's
 // characters, one a byte, padded to the width of its field or its name, and two spaces.
-std::string table_of(const files::FileSpec& spec, const Records& records, Encoding encoding) {
-    const bool relative = spec.organization == files::Organization::Relative;
+std::string table_of(const files::FileSpec& file_spec, const Records& records, Encoding encoding) {
+    const bool relative = file_spec.organization == files::Organization::Relative;
     std::string out;
     std::span<const files::Field> header;
     const auto cell = [](std::string& line, const std::string& text, std::size_t chars,
@@ -54,7 +54,7 @@ std::string table_of(const files::FileSpec& spec, const Records& records, Encodi
         line += text + std::string(width > chars ? width - chars : 0, ' ') + "  ";
     };
     for (const files::NumberedRecord& r : records) {
-        const std::span<const files::Field> fields = files::record_fields(spec, r.bytes);
+        const std::span<const files::Field> fields = files::record_fields(file_spec, r.bytes);
         std::string line;
         if (fields.data() != header.data()) {
             header = fields;
@@ -78,14 +78,14 @@ std::string table_of(const files::FileSpec& spec, const Records& records, Encodi
 }
 
 // The CSV as its form says: each column's value of the record's fields, one at a time.
-std::string csv_of(const files::FileSpec& spec, const Records& records, Encoding encoding) {
-    const std::vector<std::string_view> columns = stdata::columns_of(spec);
+std::string csv_of(const files::FileSpec& file_spec, const Records& records, Encoding encoding) {
+    const std::vector<std::string_view> columns = stdata::columns_of(file_spec);
     std::string out;
     for (std::size_t i = 0; i < columns.size(); ++i)
         out += (i ? "," : "") + std::string(columns[i]);
     out += "\n";
     for (const files::NumberedRecord& r : records) {
-        const std::span<const files::Field> fields = files::record_fields(spec, r.bytes);
+        const std::span<const files::Field> fields = files::record_fields(file_spec, r.bytes);
         for (std::size_t i = 0; i < columns.size(); ++i) {
             if (i > 0) out += ',';
             if (columns[i] == stdata::kRecordNumberColumn) {
@@ -142,7 +142,7 @@ Records items_with_amounts() {
 TEST(ExportPaths, TheFastPathsWriteWhatTheFormsSay) {
     const Store s = Store::good();
     const struct {
-        const files::FileSpec* spec;
+        const files::FileSpec* file_spec;
         Records records;
     } cases[] = {
         {&files::VEND_DAT, vendors_with_a_byte_everywhere()},
@@ -153,15 +153,15 @@ TEST(ExportPaths, TheFastPathsWriteWhatTheFormsSay) {
     };
     for (const auto& c : cases) {
         testsupport::TempDir dir;
-        Store::write_file(dir.path(), *c.spec, c.records);
-        const std::string path = (dir / c.spec->file_name).string();
+        Store::write_file(dir.path(), *c.file_spec, c.records);
+        const std::string path = (dir / c.file_spec->file_name).string();
         for (Encoding encoding : {Encoding::Utf8, Encoding::Bytes}) {
             for (bool csv : {false, true}) {
                 std::ostringstream out, err;
                 ASSERT_EQ(stdata::export_file(path, csv, out, err, encoding), 0) << err.str();
-                EXPECT_EQ(out.str(), csv ? csv_of(*c.spec, c.records, encoding)
-                                         : table_of(*c.spec, c.records, encoding))
-                    << c.spec->file_name << (csv ? " csv" : " table")
+                EXPECT_EQ(out.str(), csv ? csv_of(*c.file_spec, c.records, encoding)
+                                         : table_of(*c.file_spec, c.records, encoding))
+                    << c.file_spec->file_name << (csv ? " csv" : " table")
                     << (encoding == Encoding::Bytes ? " raw" : "");
             }
         }

@@ -70,8 +70,9 @@ TEST(Money, ExportWritesTheDecimalFormOfTheStoredDigits) {
             stdata::put_decimal(out.data(), c.digits, c.field->decimals) - out.data()));
         EXPECT_EQ(out, c.written) << c.digits;
         // And read back into the same digits.
-        const files::FileSpec& spec = c.field->decimals == 2 ? files::INVEN_DAT : files::POSPAR_DAT;
-        EXPECT_EQ(stored(spec, *c.field, c.written), c.digits) << c.written;
+        const files::FileSpec& file_spec =
+            c.field->decimals == 2 ? files::INVEN_DAT : files::POSPAR_DAT;
+        EXPECT_EQ(stored(file_spec, *c.field, c.written), c.digits) << c.written;
     }
 }
 

@@ -341,10 +341,11 @@ bool verify_backup(const std::string& dir, Manifest& manifest, std::vector<std::
                                std::to_string(f.size) + ")");
         }
     }
-    for (const files::FileSpec* spec : files::kStoreFiles) {
+    for (const files::FileSpec* file_spec : files::kStoreFiles) {
         bool listed = false;
-        for (const ManifestFile& f : manifest.files) listed = listed || f.name == spec->file_name;
-        const std::string file = dir + "/" + std::string(spec->file_name);
+        for (const ManifestFile& f : manifest.files)
+            listed = listed || f.name == file_spec->file_name;
+        const std::string file = dir + "/" + std::string(file_spec->file_name);
         if (!listed && ::access(file.c_str(), F_OK) == 0) {
             problems.push_back(file + ": not in the manifest");
         }

@@ -129,8 +129,8 @@ int restore_command(const Invocation& call) {
     }
     // The store becomes the backup: its files, and no file the backup did not have.
     std::vector<Incoming> incoming;
-    for (const files::FileSpec* spec : files::kStoreFiles) {
-        const std::string name(spec->file_name);
+    for (const files::FileSpec* file_spec : files::kStoreFiles) {
+        const std::string name(file_spec->file_name);
         bool listed = false;
         for (const ManifestFile& f : manifest.files) listed = listed || f.name == name;
         if (listed) {
