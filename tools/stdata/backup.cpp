@@ -12,7 +12,9 @@
 #include <atomic>
 #include <cerrno>
 #include <ctime>
+#include <functional>
 #include <future>
+#include <latch>
 #include <ostream>
 #include <sstream>
 #include <thread>
@@ -107,34 +109,121 @@ class StoreHold {
     std::vector<HeldFile> files_;
 };
 
+// What measure() gives for one file.
+struct Measured {
+    bool read = false;
+    int error = 0;
+    long long size = 0;
+    std::string sha256;
+};
+
+// The size and digest of a file; false when it cannot be read.
+bool measure(const std::string& path, long long& size, std::string& sha256) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    size = st.st_size;
+    if (regular) sha256 = files::sha256_of_descriptor(fd);
+    ::close(fd);
+    return regular && !sha256.empty();
+}
+
+// measure() of one file, with the errno of a failure.
+Measured measure_one(const std::string& path) {
+    Measured m;
+    m.read = measure(path, m.size, m.sha256);
+    m.error = m.read ? 0 : errno;
+    return m;
+}
+
 // Copies one held file into `to` (made new) under a shared lock of the whole file, which a
-// record rewrite waits for (at most its bounded retry), then flushes the copy. "" or the
-// problem.
-std::string copy_held(const HeldFile& file, const std::string& to) {
+// record rewrite waits for (at most its bounded retry). A second thread copies and flushes the
+// copy while this one digests the bytes held for the manifest, so the lock lasts the longer of
+// the two alone. Once the copy is flushed the copying thread calls `flushed` (true: flushed)
+// and then reads the copy back into `read_back` (the lock is not needed for it). "" or the problem;
+// the size and digest of the bytes copied in `copied`.
+std::string copy_held(const HeldFile& file, const std::string& to, Measured& copied,
+                      Measured& read_back, const std::function<void(bool)>& flushed) {
     // A descriptor of its own: giving this lock up must not give up the "in use" lock.
     const int from = ::open(file.path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (from < 0) return file.path + ": cannot open: " + system_words(errno);
+    const int from_error = errno;
+    const int out =
+        from < 0 ? -1 : ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    const int out_error = errno;
     struct Closer {
         int fd;
         ~Closer() {
             if (fd >= 0) ::close(fd);
         }
-    } close_from{from};
-    if (files::identity_of(from) != files::identity_of(file.fd)) {
-        return file.path + ": replaced while it was held";
+    } close_from{from}, close_out{out};
+    std::string problem;
+    if (from < 0) {
+        problem = file.path + ": cannot open: " + system_words(from_error);
+    } else if (files::identity_of(from) != files::identity_of(file.fd)) {
+        problem = file.path + ": replaced while it was held";
+    } else if (out < 0) {
+        problem = to + ": cannot write: " + system_words(out_error);
+    } else if (const int err =
+                   files::lock_range(from, false, 0, files::kToEndOfFile, files::LockWait::Wait)) {
+        problem = file.path + ": cannot lock: " + system_words(err);
     }
-    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (out < 0) return to + ": cannot write: " + system_words(errno);
-    Closer close_out{out};
-    if (const int err =
-            files::lock_range(from, false, 0, files::kToEndOfFile, files::LockWait::Wait)) {
-        return file.path + ": cannot lock: " + system_words(err);
+    if (!problem.empty()) {
+        flushed(false);
+        return problem;
     }
-    const int err = files::copy_whole_file(from, out);
+    std::promise<std::string> copy_result;
+    std::future<std::string> copy_done = copy_result.get_future();
+    // Positioned reads on both sides: the two threads share the descriptor safely.
+    std::thread copying([&] {
+        std::string failure;
+        if (const int err = files::copy_whole_file(from, out)) {
+            failure = to + ": cannot copy: " + system_words(err);
+        } else if (::fsync(out) != 0) {
+            failure = to + ": cannot flush: " + system_words(errno);
+        }
+        copy_result.set_value(failure);
+        flushed(failure.empty());
+        if (failure.empty()) read_back = measure_one(to);
+    });
+    struct stat st {};
+    if (::fstat(from, &st) != 0) {
+        problem = file.path + ": cannot read: " + system_words(errno);
+    } else if (copied.sha256 = files::sha256_of_descriptor(from); copied.sha256.empty()) {
+        problem = file.path + ": cannot read: " + system_words(errno);
+    }
+    const std::string copy_problem = copy_done.get();
     files::unlock_range(from, 0, files::kToEndOfFile);
-    if (err != 0) return to + ": cannot copy: " + system_words(err);
-    if (::fsync(out) != 0) return to + ": cannot flush: " + system_words(errno);
-    return "";
+    copying.join();
+    if (!copy_problem.empty()) return copy_problem;
+    copied.size = st.st_size;
+    copied.read = problem.empty();
+    return problem;
+}
+
+// How many threads share out the files of a backup: half the processors there are (each copy
+// runs on a second thread beside the digest of its file), at least one.
+std::size_t worker_count(std::size_t files) {
+    const std::size_t processors = std::max(2u, std::thread::hardware_concurrency()) / 2;
+    return std::max<std::size_t>(1, std::min(processors, files));
+}
+
+// Runs work(i) for each index of `sizes` on a bounded number of threads, the largest first, so
+// the large files each get a thread of their own where there are the processors.
+template <typename Work>
+void share_by_size(const std::vector<off_t>& sizes, const Work& work) {
+    std::vector<std::size_t> order(sizes.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return sizes[a] > sizes[b]; });
+    std::atomic<std::size_t> next{0};
+    const auto worker = [&] {
+        for (std::size_t k = next++; k < order.size(); k = next++) work(order[k]);
+    };
+    std::vector<std::thread> threads;
+    for (std::size_t t = 1; t < worker_count(order.size()); ++t) threads.emplace_back(worker);
+    worker();
+    for (std::thread& t : threads) t.join();
 }
 
 // The local time now as "2026-12-31 23:05:09".
@@ -215,61 +304,16 @@ std::string write_manifest(const std::string& dir, const Manifest& m) {
     return "";
 }
 
-// The size and digest of a file; false when it cannot be read.
-bool measure(const std::string& path, long long& size, std::string& sha256) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat st {};
-    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    size = st.st_size;
-    if (regular) sha256 = files::sha256_of_descriptor(fd);
-    ::close(fd);
-    return regular && !sha256.empty();
-}
-
-// What measure() gives for one file.
-struct Measured {
-    bool read = false;
-    int error = 0;
-    long long size = 0;
-    std::string sha256;
-};
-
-// The files of a backup are digested on up to this many threads at once.
-constexpr std::size_t kDigestThreads = 3;
-
-// measure() of each path, the files shared among a few threads (the largest first), since the
-// digests of a large store take longer than its copies.
-// measure() of one file, with the errno of a failure.
-Measured measure_one(const std::string& path) {
-    Measured m;
-    m.read = measure(path, m.size, m.sha256);
-    m.error = m.read ? 0 : errno;
-    return m;
-}
-
+// measure() of each path, the files shared among the threads by size, since the digest of a
+// large file takes longer than reading it.
 std::vector<Measured> measure_all(const std::vector<std::string>& paths) {
     std::vector<Measured> results(paths.size());
-    std::vector<std::size_t> order(paths.size());
     std::vector<off_t> sizes(paths.size(), 0);
     for (std::size_t i = 0; i < paths.size(); ++i) {
-        order[i] = i;
         struct stat st {};
         if (::stat(paths[i].c_str(), &st) == 0) sizes[i] = st.st_size;
     }
-    std::sort(order.begin(), order.end(),
-              [&](std::size_t a, std::size_t b) { return sizes[a] > sizes[b]; });
-    std::atomic<std::size_t> next{0};
-    const auto work = [&] {
-        for (std::size_t k = next++; k < order.size(); k = next++) {
-            results[order[k]] = measure_one(paths[order[k]]);
-        }
-    };
-    std::vector<std::thread> threads;
-    for (std::size_t t = 1; t < std::min(kDigestThreads, paths.size()); ++t)
-        threads.emplace_back(work);
-    work();
-    for (std::thread& t : threads) t.join();
+    share_by_size(sizes, [&](std::size_t i) { results[i] = measure_one(paths[i]); });
     return results;
 }
 
@@ -295,26 +339,61 @@ std::string backup_folder(const std::string& dest) {
     return "";
 }
 
-// Takes the store's files and copies each into `dest`; the manifest's file lines (names and
-// sizes) in `m`. "" or the problem.
+// Takes the store's files and copies each into `dest`, the files shared among the threads by
+// size; the manifest's file lines (names, sizes and digests of the bytes copied) in `m`, the
+// sizes and digests of the copies read back from `dest` in `copies`. Once every copy is
+// flushed (true) or one has failed (false), the store's files are let go and `flushed` is
+// called, while the copies are read back. "" or the problem.
 std::string copy_store(const std::string& store, const std::string& dest, bool wait, Manifest& m,
-                       std::vector<std::future<Measured>>& digests) {
+                       std::vector<Measured>& copies, const std::function<void(bool)>& flushed) {
     StoreHold hold;
     if (const std::string problem = hold.take(store, wait); !problem.empty()) return problem;
     m.time = time_now();
-    for (const HeldFile& f : hold.files()) {
-        const std::string to = dest + "/" + std::string(f.file_spec->file_name);
-        if (const std::string problem = copy_held(f, to); !problem.empty()) return problem;
-        m.files.push_back({std::string(f.file_spec->file_name), 0, ""});
-        // The copy's digest for the manifest is taken while the next files are copied.
-        digests.push_back(std::async(std::launch::async, measure_one, to));
+    const std::vector<HeldFile>& held = hold.files();
+    const std::size_t count = held.size();
+    std::vector<off_t> sizes(count, 0);
+    std::vector<std::string> names(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        struct stat st {};
+        if (::fstat(held[i].fd, &st) == 0) sizes[i] = st.st_size;
+        names[i] = std::string(held[i].file_spec->file_name);
+    }
+    std::vector<Measured> sources(count);
+    std::vector<std::string> problems(count);
+    copies.assign(count, Measured{});
+    std::latch left(static_cast<std::ptrdiff_t>(count));
+    std::atomic<bool> failed{false};
+    const auto one_flushed = [&](bool ok) {
+        if (!ok) failed = true;
+        left.count_down();
+    };
+    std::thread all_flushed([&] {
+        left.wait();
+        flushed(!failed);
+    });
+    share_by_size(sizes, [&](std::size_t i) {
+        problems[i] = copy_held(held[i], dest + "/" + names[i], sources[i], copies[i], one_flushed);
+    });
+    all_flushed.join();
+    for (const std::string& problem : problems) {
+        if (!problem.empty()) return problem;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        m.files.push_back({names[i], sources[i].size, sources[i].sha256});
     }
     return "";
 }
 
 }  // namespace
 
-bool verify_backup(const std::string& dir, Manifest& manifest, std::vector<std::string>& problems) {
+namespace {
+
+// How the files of a backup are read for their verification: sizes and digests of the paths.
+using Measurer = std::function<std::vector<Measured>(const std::vector<std::string>&)>;
+
+// verify_backup(), the files named by the manifest read by `measurer`.
+bool verify_measured(const std::string& dir, Manifest& manifest, std::vector<std::string>& problems,
+                     const Measurer& measurer) {
     std::string text;
     const std::string path = dir + "/" + std::string(kManifestName);
     if (!read_text(path, text)) {
@@ -327,7 +406,7 @@ bool verify_backup(const std::string& dir, Manifest& manifest, std::vector<std::
     }
     std::vector<std::string> paths;
     for (const ManifestFile& f : manifest.files) paths.push_back(dir + "/" + f.name);
-    const std::vector<Measured> found = measure_all(paths);
+    const std::vector<Measured> found = measurer(paths);
     for (std::size_t i = 0; i < paths.size(); ++i) {
         const ManifestFile& f = manifest.files[i];
         const Measured& m = found[i];
@@ -353,28 +432,34 @@ bool verify_backup(const std::string& dir, Manifest& manifest, std::vector<std::
     return problems.empty();
 }
 
+}  // namespace
+
+bool verify_backup(const std::string& dir, Manifest& manifest, std::vector<std::string>& problems) {
+    return verify_measured(dir, manifest, problems, measure_all);
+}
+
 namespace {
 
-// Gives each file of `manifest` the size and digest of its copy in `dest` (flushed to the disk
-// before; `digests` in the order of the files), writes the manifest there and verifies the
-// copies against it, read back. The problems found (none: done).
-std::vector<std::string> manifest_and_verify(const std::string& dest, Manifest& manifest,
-                                             std::vector<std::future<Measured>>& digests) {
-    for (std::size_t i = 0; i < digests.size(); ++i) {
-        const Measured measured = digests[i].get();
-        if (!measured.read) {
-            return {dest + "/" + manifest.files[i].name +
-                    ": cannot read the copy: " + system_words(measured.error)};
-        }
-        manifest.files[i].size = measured.size;
-        manifest.files[i].sha256 = measured.sha256;
-    }
+// Writes the manifest into `dest` and verifies the copies against it, read back: the manifest
+// from the disk, the copies as `copies` found them (read back after their flush, in the order of
+// the manifest's files). The problems found (none: done).
+std::vector<std::string> manifest_and_verify(const std::string& dest, const Manifest& manifest,
+                                             const std::vector<Measured>& copies) {
     if (const std::string problem = write_manifest(dest, manifest); !problem.empty()) {
         return {problem};
     }
-    Manifest read_back;
+    const Measurer read_back = [&](const std::vector<std::string>& paths) {
+        std::vector<Measured> found;
+        for (const std::string& path : paths) {
+            std::size_t i = 0;
+            while (i < manifest.files.size() && path != dest + "/" + manifest.files[i].name) ++i;
+            found.push_back(i < copies.size() ? copies[i] : measure_one(path));
+        }
+        return found;
+    };
+    Manifest written;
     std::vector<std::string> problems;
-    verify_backup(dest, read_back, problems);
+    verify_measured(dest, written, problems, read_back);
     return problems;
 }
 
@@ -396,20 +481,24 @@ int backup_command(const Invocation& call) {
     }
     Manifest manifest;
     manifest.store = options.store;
-    std::vector<std::future<Measured>> digests;
-    if (const std::string problem =
-            copy_store(options.store, dest, options.wait, manifest, digests);
-        !problem.empty()) {
+    // The backup is checked as a store as soon as every copy is flushed, while the copies are
+    // read back (a store with findings is saved as it was all the same); then the manifest is
+    // written and the copies compared with it.
+    std::thread checking;
+    std::vector<Measured> copies;
+    const std::string problem =
+        copy_store(options.store, dest, options.wait, manifest, copies, [&](bool copied) {
+            if (copied) {
+                checking = std::thread([&] { check_store(dest, out, err, call.terminals.err); });
+            }
+        });
+    if (!problem.empty()) {
+        if (checking.joinable()) checking.join();
         err << "stdata backup: " << problem << "\n";
         return kExitFailure;
     }
-    // The manifest made from the copies and written, and the copies read back and compared
-    // with it, while the backup is checked as a store (a store with findings is saved as it
-    // was all the same).
-    std::vector<std::string> problems;
-    std::thread manifesting([&] { problems = manifest_and_verify(dest, manifest, digests); });
-    check_store(dest, out, err, call.terminals.err);
-    manifesting.join();
+    const std::vector<std::string> problems = manifest_and_verify(dest, manifest, copies);
+    if (checking.joinable()) checking.join();
     for (const std::string& p : problems) err << "stdata backup: " << p << "\n";
     if (!problems.empty()) {
         err << "stdata backup: " << dest << ": the backup is not complete and verified\n";
