@@ -48,11 +48,6 @@ std::string zero_suppressed(std::string_view digits) {
     return out;
 }
 
-std::uint32_t parse_record_number(std::string_view text) {
-    if (text.size() > kRecordNumberWidth) return 0;
-    return static_cast<std::uint32_t>(digits_value(text).value_or(0));
-}
-
 std::string six_digits(std::uint32_t value) {
     std::string out(kRecordNumberWidth, '0');
     put_digits(value, out);

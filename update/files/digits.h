@@ -54,7 +54,17 @@ inline bool parse_recno(std::string_view six, std::uint32_t& number) {
     return true;
 }
 // A record number as it is typed: 1 to 6 digits ("12"), 1 to 999999; 0 when it is not one.
-std::uint32_t parse_record_number(std::string_view text);
+// Inline, since an import reads one on every line.
+inline std::uint32_t parse_record_number(std::string_view text) {
+    if (text.empty() || text.size() > kRecordNumberWidth) return 0;
+    std::uint32_t value = 0;
+    for (const char c : text) {
+        const auto digit = static_cast<unsigned>(c - '0');
+        if (digit > 9) return 0;
+        value = value * 10 + digit;
+    }
+    return value;
+}
 // A number up to 999999 as a six-digit field ("000012").
 std::string six_digits(std::uint32_t value);
 
