@@ -226,16 +226,6 @@ void share_by_size(const std::vector<off_t>& sizes, const Work& work) {
     for (std::thread& t : threads) t.join();
 }
 
-// The local time now as "2026-12-31 23:05:09".
-std::string time_now() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    ::localtime_r(&now, &local);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-    return text;
-}
-
 // The manifest's text.
 std::string manifest_text(const Manifest& m) {
     std::string text =
@@ -348,7 +338,7 @@ std::string copy_store(const std::string& store, const std::string& dest, bool w
                        std::vector<Measured>& copies, const std::function<void(bool)>& flushed) {
     StoreHold hold;
     if (const std::string problem = hold.take(store, wait); !problem.empty()) return problem;
-    m.time = time_now();
+    m.time = files::local_time_now();
     const std::vector<HeldFile>& held = hold.files();
     const std::size_t count = held.size();
     std::vector<off_t> sizes(count, 0);

@@ -141,16 +141,6 @@ std::string new_set_id() {
     return text;
 }
 
-// The local time now as "2026-12-31 23:05:09".
-std::string local_time_now() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    ::localtime_r(&now, &local);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-    return text;
-}
-
 // Writes `text` as the new file `path`, flushed; 0 or errno.
 int write_flushed(const std::string& path, std::string_view text) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -301,6 +291,15 @@ void finish_all(std::span<SetFile> files) {
 }
 
 }  // namespace
+
+std::string local_time_now() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+    return text;
+}
 
 std::string store_folder_of(const std::string& store_dir) {
     return (store_dir.empty() ? std::string(".") : store_dir) + "/" + std::string(kStoreFolder);

@@ -96,5 +96,7 @@ std::vector<KeptSet> kept_sets(const std::string& store_dir);
 std::string store_folder_of(const std::string& store_dir);
 // The store folder of a store file's path ("." for a bare name).
 std::string folder_of_file(const std::string& path);
+// The local time now as "2026-12-31 23:05:09": the time of a kept set and of a backup.
+std::string local_time_now();
 
 }  // namespace files
