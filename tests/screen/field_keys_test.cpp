@@ -10,6 +10,7 @@
 #include "platform/keys.h"
 #include "platform/memory_console.h"
 #include "tests/support/picture.h"
+#include "tests/support/script_keys.h"
 #include "update/screen/screen.h"
 
 namespace {
@@ -18,22 +19,7 @@ using screen::FieldKind;
 using testsupport::Picture;
 
 // Script codes: a plain key is its code, an extended key is kExt | its second code.
-constexpr int kExt = 0x100;
-constexpr int kLeft = kExt | pc::key::kLeft;
-constexpr int kRight = kExt | pc::key::kRight;
-constexpr int kHome = kExt | pc::key::kHome;
-constexpr int kEnd = kExt | pc::key::kEnd;
-constexpr int kDel = kExt | pc::key::kDel;
-constexpr int kUp = kExt | pc::key::kUp;
-constexpr int kDown = kExt | pc::key::kDown;
-constexpr int kShiftTab = kExt | pc::key::kShiftTab;
-constexpr int kIns = kExt | pc::key::kIns;
-constexpr int kPgUp = kExt | pc::key::kPgUp;
-constexpr int kF1 = kExt | pc::key::kF1;
-constexpr int kBs = pc::key::kBackspace;
-constexpr int kTab = pc::key::kTab;
-constexpr int kEsc = pc::key::kEsc;
-constexpr int kEnter = pc::key::kEnter;
+using namespace testsupport::script_keys;
 
 // The in-memory screen with a field handler on it.
 struct Bench {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/support/child.h"
+#include "tests/support/script_keys.h"
 #include "tests/support/update_run.h"
 #include "tests/update/update_test.h"
 
@@ -24,16 +25,7 @@ using testsupport::key_entry;
 using testsupport::vendor_record;
 
 // Script codes of the keys after ENTER: a plain key is its code, an extended one kExt | code.
-constexpr int kExt = 0x100;
-constexpr int kUp = kExt | pc::key::kUp;
-constexpr int kDown = kExt | pc::key::kDown;
-constexpr int kPgUp = kExt | pc::key::kPgUp;
-constexpr int kPgDn = kExt | pc::key::kPgDn;
-constexpr int kHome = kExt | pc::key::kHome;
-constexpr int kEnd = kExt | pc::key::kEnd;
-constexpr int kF1 = kExt | pc::key::kF1;
-constexpr int kEsc = pc::key::kEsc;
-constexpr int kEnter = pc::key::kEnter;
+using namespace testsupport::script_keys;
 
 // A vendor of the store: its code, name (CP437) and city.
 struct Vendor {
