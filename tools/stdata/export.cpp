@@ -34,6 +34,12 @@ constexpr std::string_view kColumnGap = "  ";
 // Bytes readable after a record, for the copies a word at a time that read past its last field.
 constexpr std::size_t kRecordSlack = 8;
 
+// Bytes of slots a read of a relative file: on one thread, and on two (where two reads and their
+// lines are held at once, and smaller reads would cost more in handing work over than they
+// save in memory).
+constexpr std::size_t kOneThreadRead = std::size_t{128} << 10;
+constexpr std::size_t kTwoThreadRead = std::size_t{32} << 10;
+
 // The layout of a record (one of record_layouts) that a record's fields are, found by its
 // first field among the few a file has.
 template <class Plan>
@@ -371,22 +377,22 @@ struct SlotBlock {
     std::vector<std::pair<std::uint32_t, std::size_t>> records;
 };
 
-// The slots of a relative file read 128 KiB at a time; an empty slot is passed over, a damaged
-// one reported and left out, a failed read ends the export.
+// The slots of a relative file read `read_bytes` at a time; an empty slot is passed over, a
+// damaged one reported and left out, a failed read ends the export.
 class SlotReader {
   public:
     SlotReader(files::RecordFile& file, const files::FileSpec& file_spec, const std::string& path,
-               std::ostream& err)
+               std::ostream& err, std::size_t read_bytes)
         : file_(file),
           spec_(file_spec),
           path_(path),
           err_(err),
           slot_(file_spec.record_length + 2) {
-        // 128 KiB of slots a read, or as many as the file holds.
+        // `read_bytes` of slots a read, or as many as the file holds.
         files::FileStamp stamp;
         size_ = file.stamp(stamp) ? static_cast<std::size_t>(stamp.size) : 0;
         slots_a_read_ = static_cast<std::uint32_t>(
-            std::max<std::size_t>(1, std::min(std::size_t{128} << 10, size_ + slot_) / slot_));
+            std::max<std::size_t>(1, std::min(read_bytes, size_ + slot_) / slot_));
     }
 
     // True when the file holds more than `reads` reads of slots.
@@ -440,109 +446,117 @@ class SlotReader {
     bool done_ = false;
 };
 
-// The records of a block as lines of `writer`.
-template <class Writer>
-void put_block(Writer& writer, const SlotBlock& block, std::size_t record_length) {
-    for (const auto& [number, offset] : block.records) {
-        writer.put(number, std::span<const char>(block.buffer.data() + offset, record_length));
-    }
+// The bytes of record `i` of a block.
+const char* record_at(const SlotBlock& block, std::size_t i) {
+    return block.buffer.data() + block.records[i].second;
 }
 
-// The records of two reads of slots in turn, each with its number and where it lies.
-struct SlotBatch {
-    SlotBlock reads[2];
-    std::vector<std::pair<std::uint32_t, const char*>> records;
-
-    // Reads the next two reads' slots; false when there were none.
-    bool next(SlotReader& reader) {
-        records.clear();
-        bool any = false;
-        for (SlotBlock& block : reads) {
-            if (!reader.next(block)) break;
-            any = true;
-            for (const auto& [number, offset] : block.records) {
-                records.emplace_back(number, block.buffer.data() + offset);
-            }
-        }
-        return any;
-    }
-};
-
-// Records `from` to `to` of a batch as lines of `writer`.
+// Records `from` to `to` of a block as lines of `writer`.
 template <class Writer>
-void put_records(Writer& writer, const SlotBatch& batch, std::size_t from, std::size_t to,
+void put_records(Writer& writer, const SlotBlock& block, std::size_t from, std::size_t to,
                  std::size_t record_length) {
     for (std::size_t i = from; i < to; ++i) {
-        const auto& [number, bytes] = batch.records[i];
-        writer.put(number, std::span<const char>(bytes, record_length));
+        writer.put(block.records[i].first,
+                   std::span<const char>(record_at(block, i), record_length));
     }
 }
 
-// The slots of a relative file on two threads: of each two reads, the second thread makes the
-// lines of the last records while this one makes and writes out those of the first, writes out
-// the second thread's lines of the two reads before, and reads the next two. The lines are
-// written in the order of the file, so the output is that of one thread. The share of the
+// The slots of a relative file on two threads, a read at a time: of each read, the second
+// thread makes the lines of the last records while this one has the output hold those it made
+// of the read before, makes those of the first records and reads the next. The output writes
+// the lines in the order of the file, so the output is that of one thread. The share of the
 // second thread follows which of the two was done first. Each writer is told the record before
-// its part (for the header lines).
+// its part (for the header lines). What is held in memory is two reads of kTwoThreadRead and
+// the lines of a write (kWriteSize) and of a read.
 template <class Writer>
-void export_slots_on_two_threads(SlotReader& reader, std::size_t record_length,
-                                 const Writer& writer, Output& out) {
-    // Lines and their writer, on cache lines of their own (the lines' ends change at each
-    // record); the second thread has two, for its lines of one batch are written out while it
-    // makes those of the next.
+void export_slots_on_two_threads(SlotReader& reader, std::size_t record_length, Writer& writer,
+                                 Output& out, SecondThread& thread) {
+    // The second thread's lines and their writer, on cache lines of their own (the lines' ends
+    // change at each record). The output holds some until it writes them out; the second
+    // thread makes its lines in one it does not hold, the first such (so that few are used).
+    // This thread's lines are made in `out`.
     struct alignas(64) Half {
         explicit Half(const Writer& w) : writer(w.writing_to(lines)) {}
         Half(const Half&) = delete;  // the writer writes to these lines, where they are
         Output lines;
         Writer writer;
     };
-    Half mine(writer), theirs[2] = {Half(writer), Half(writer)};
-    SlotBatch batches[2];
-    std::string previous;  // the last record of the batch before, when there is one
-    const auto follow = [&](Half& half, const char* record) {
-        if (record) half.writer.follows(std::span<const char>(record, record_length));
+    std::vector<std::unique_ptr<Half>> theirs;  // as many as are held, and two
+    const auto free_half = [&](const Half* made) -> Half& {
+        for (const std::unique_ptr<Half>& h : theirs) {
+            if (h.get() != made && h->lines.empty()) return *h;
+        }
+        theirs.push_back(std::make_unique<Half>(writer));
+        return *theirs.back();
     };
+    // The second thread's job, held here so that it is one pointer (a std::function holds that
+    // without a heap block).
+    struct Job {
+        Half* half;
+        const SlotBlock* block;
+        std::size_t from, to, record_length;
+    };
+    SlotBlock blocks[2];
+    std::string previous;  // the last record of the read before, when there is one
+    const auto follow = [&](Writer& w, const char* record) {
+        if (record) w.follows(std::span<const char>(record, record_length));
+    };
+    // The share of a read, in kParts, that the second thread makes: one for reads whose turn
+    // writes out (this thread's part then takes longer) and one for the others, each moved by
+    // which thread was done first in its reads.
     constexpr std::size_t kParts = 64;
-    std::size_t share = kParts / 2;  // of the batch, in kParts, made by the second thread
-    SecondThread thread;
-    bool more = batches[0].next(reader);
+    std::size_t shares[2] = {kParts / 2, kParts / 2};
+    Job job{};
+    Half* made = nullptr;  // the second thread's lines of the read before
+    bool more = reader.next(blocks[0]);
     for (std::size_t k = 0; more; k ^= 1) {
-        const SlotBatch& now = batches[k];
+        const SlotBlock& now = blocks[k];
+        std::size_t& share = shares[made && out.writes_with(made->lines)];
         const std::size_t count = now.records.size();
         const std::size_t split = count - count * share / kParts;
         const char* const before = previous.empty() ? nullptr : previous.data();
-        Half& tail = theirs[k];
-        follow(tail, split > 0 ? now.records[split - 1].second : before);
-        thread.start([&] { put_records(tail.writer, now, split, count, record_length); });
-        out.put(theirs[k ^ 1].lines);
-        follow(mine, before);
-        put_records(mine.writer, now, 0, split, record_length);
-        out.put(mine.lines);
-        if (count > 0) previous.assign(now.records.back().second, record_length);
-        more = batches[k ^ 1].next(reader);
+        job = Job{&free_half(made), &now, split, count, record_length};
+        follow(job.half->writer, split > 0 ? record_at(now, split - 1) : before);
+        thread.start([j = &job] {
+            put_records(j->half->writer, *j->block, j->from, j->to, j->record_length);
+        });
+        if (made) out.hold(made->lines);
+        follow(writer, before);
+        put_records(writer, now, 0, split, record_length);
+        if (count > 0) previous.assign(record_at(now, count - 1), record_length);
+        more = reader.next(blocks[k ^ 1]);
         if (thread.idle()) {
             if (share < kParts - 4) ++share;
         } else if (share > 4) {
             --share;
         }
         thread.wait();
+        made = job.half;
     }
-    out.put(theirs[0].lines);  // the one of the last batch (the other was written out)
-    out.put(theirs[1].lines);
+    if (made) out.hold(made->lines);
+    out.flush();  // before the blocks held go; a failure stays for the caller's flush
 }
 
 // The slots of a relative file, each record handed on where it lies in the buffer of its read;
-// on two threads where there are two processors and more than two reads. False when a slot was
-// not exported.
+// on two threads where there are two processors, more than two reads and the process's second
+// thread is free. False when a slot was not exported.
 template <class Writer>
 bool export_slots(files::RecordFile& file, const files::FileSpec& file_spec,
                   const std::string& path, Writer& writer, Output& out, std::ostream& err) {
-    SlotReader reader(file, file_spec, path, err);
-    if (reader.more_reads_than(2) && two_processors()) {
-        export_slots_on_two_threads(reader, file_spec.record_length, writer, out);
-    } else {
-        SlotBlock block;
-        while (reader.next(block)) put_block(writer, block, file_spec.record_length);
+    {
+        SlotReader reader(file, file_spec, path, err, kTwoThreadRead);
+        if (reader.more_reads_than(2) && two_processors()) {
+            if (const HeldThread held; held.get()) {
+                export_slots_on_two_threads(reader, file_spec.record_length, writer, out,
+                                            *held.get());
+                return reader.good();
+            }
+        }
+    }
+    SlotReader reader(file, file_spec, path, err, kOneThreadRead);
+    SlotBlock block;
+    while (reader.next(block)) {
+        put_records(writer, block, 0, block.records.size(), file_spec.record_length);
     }
     return reader.good();
 }

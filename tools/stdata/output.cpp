@@ -1,6 +1,7 @@
 // An export's output in large writes.
 #include "tools/stdata/output.h"
 
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -29,7 +30,7 @@ Output::Output() : stream_(nullptr), buffer_(new char[kFirstSize]), size_(kFirst
 
 char* Output::room(std::size_t bytes) {
     if (stream_ && used_ >= kWriteSize) write_out();
-    // A line longer than the room after 128 KiB (none of the store's is), or a block that
+    // A line longer than the room after kWriteSize (none of the store's is), or a block that
     // collects more, grows the buffer: to twice its size at least, so that a block of many
     // lines is copied a few times only.
     if (size_ - kSlack - used_ < bytes) {
@@ -42,39 +43,67 @@ char* Output::room(std::size_t bytes) {
     return buffer_.get() + used_;
 }
 
-void Output::put(Output& block) {
-    write_out();
-    write_bytes(block.buffer_.get(), block.used_);
-    block.used_ = 0;
+void Output::hold(Output& block) {
+    if (block.empty()) return;
+    const bool write = writes_with(block);
+    held_[held_count_++] = {used_, &block};
+    held_bytes_ += block.used_;
+    if (write) write_out();
 }
 
 bool Output::write_out() {
-    const std::size_t left = used_;
+    // The buffer's bytes in pieces between the blocks it holds, each after its place.
+    iovec pieces[2 * kMaxHeld + 1];
+    int count = 0;
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < held_count_; ++i) {
+        const Held& h = held_[i];
+        pieces[count++] = {buffer_.get() + from, h.after - from};
+        pieces[count++] = {h.block->buffer_.get(), h.block->used_};
+        from = h.after;
+    }
+    pieces[count++] = {buffer_.get() + from, used_ - from};
+    write_pieces(pieces, count);
+    // Emptied after the write: a block that is empty is free again for lines of its own.
+    for (std::size_t i = 0; i < held_count_; ++i) held_[i].block->used_ = 0;
+    held_count_ = 0;
+    held_bytes_ = 0;
     used_ = 0;
-    write_bytes(buffer_.get(), left);
     return !failed_;
 }
 
-void Output::write_bytes(const char* p, std::size_t left) {
-    if (failed_ || left == 0) return;  // the rest of an output that failed is dropped
+void Output::write_pieces(iovec* pieces, int count) {
+    if (failed_) return;  // the rest of an output that failed is dropped
     if (fd_ < 0) {
-        stream_->write(p, static_cast<std::streamsize>(left));
+        for (int i = 0; i < count; ++i) {
+            stream_->write(static_cast<const char*>(pieces[i].iov_base),
+                           static_cast<std::streamsize>(pieces[i].iov_len));
+        }
         if (!*stream_) {
             failed_ = true;
             errno_ = errno;
         }
         return;
     }
-    while (left > 0) {
-        const ssize_t n = ::write(fd_, p, left);
+    for (;;) {
+        while (count > 0 && pieces->iov_len == 0) {
+            ++pieces;
+            --count;
+        }
+        if (count == 0) return;
+        const ssize_t n = ::writev(fd_, pieces, count);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             failed_ = true;
             errno_ = n < 0 ? errno : EIO;
             return;
         }
-        p += n;
-        left -= static_cast<std::size_t>(n);
+        // What was written is left out of the pieces; a piece written in part goes on after it.
+        auto left = static_cast<std::size_t>(n);
+        for (; count > 0 && left >= pieces->iov_len; ++pieces, --count) left -= pieces->iov_len;
+        if (count == 0) return;
+        pieces->iov_base = static_cast<char*>(pieces->iov_base) + left;
+        pieces->iov_len -= left;
     }
 }
 

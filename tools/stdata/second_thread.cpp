@@ -2,11 +2,20 @@
 #include "tools/stdata/second_thread.h"
 
 #include <sched.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <utility>
 
 namespace stdata {
+
+namespace {
+
+std::atomic<bool> held{false};  // a user holds the kept thread
+SecondThread* kept = nullptr;   // made once, never ended
+pid_t kept_by = 0;              // the process that made it
+
+}  // namespace
 
 bool two_processors() {
     cpu_set_t set;
@@ -61,6 +70,21 @@ void SecondThread::run() {
         state_.store(kIdle, std::memory_order_release);
         state_.notify_one();
     }
+}
+
+HeldThread::HeldThread() {
+    if (held.exchange(true, std::memory_order_acquire)) return;
+    // A child made by fork(2) has only the thread that forked: it makes its own (the parent's
+    // copy is left as it is).
+    if (!kept || kept_by != ::getpid()) {
+        kept = new SecondThread;
+        kept_by = ::getpid();
+    }
+    thread_ = kept;
+}
+
+HeldThread::~HeldThread() {
+    if (thread_) held.store(false, std::memory_order_release);
 }
 
 }  // namespace stdata
