@@ -41,6 +41,19 @@ namespace {
 
 // What the table of a master file keeps of its record `n` (`st` 30: a damaged slot), with each
 // item's vendor code looked up among `vendors` when they are known.
+// What the table of a master file keeps of a record from its bytes alone: its code and
+// whether a digit field holds something else.
+template <class Keyed, class Table>
+typename Table::Entry master_entry(const Keyed& k, const NotedFields& noted, const char* record) {
+    std::uint64_t code = 0;
+    typename Table::Entry entry =
+        digits_at(record, k.key_code.width, code) ? Table::code_entry(code) : Table::kNotDigits;
+    if (noted.any_not_digits(std::string_view(record, k.master.record_length))) {
+        entry |= Table::kDigitNotes;
+    }
+    return entry;
+}
+
 template <class Keyed, class Table>
 void take_master_record(const Keyed& k, const NotedFields& noted, const VendorCodes* vendors,
                         Table& table, std::uint32_t n, files::FileStatus st, const char* record) {
@@ -50,12 +63,7 @@ void take_master_record(const Keyed& k, const NotedFields& noted, const VendorCo
         table.entries[n] = Table::kDamaged;
         return;
     }
-    std::uint64_t code = 0;
-    if (digits_at(record, k.key_code.width, code)) {
-        table.set_code(n, code);
-    } else {
-        table.entries[n] = Table::kNotDigits;
-    }
+    table.entries[n] = master_entry<Keyed, Table>(k, noted, record);
     const std::string_view bytes(record, k.master.record_length);
     if (k.inventory) {
         if (bytes[files::INV_REORDER_FLAG.offset] != files::reorder_flag(bytes)) {
@@ -69,7 +77,6 @@ void take_master_record(const Keyed& k, const NotedFields& noted, const VendorCo
             table.mark(n, Table::kNoVendor);
         }
     }
-    if (noted.any_not_digits(bytes)) table.mark(n, Table::kDigitNotes);
 }
 
 // The check of one keyed trio, its master codes kept in a `Table`.
@@ -482,6 +489,24 @@ void MasterRecords::take(std::uint32_t number, std::span<const char> record) {
     if (number < 1 || number > files::kMaxRecordNumber) return;
     take_master_record(kVendorTrio, kept_->noted, nullptr, kept_->table, number, files::status::kOk,
                        record.data());
+}
+
+std::uint64_t MasterRecords::entry_of(std::span<const char> record) const {
+    return master_entry<KeyedCheck<VendorTable>::Keyed, VendorTable>(kVendorTrio, kept_->noted,
+                                                                     record.data());
+}
+
+void MasterRecords::take_entries(std::uint32_t first, std::span<const std::uint64_t> entries) {
+    if (entries.empty() || first < 1 || first + entries.size() - 1 > files::kMaxRecordNumber) {
+        return;
+    }
+    VendorTable& table = kept_->table;
+    const auto last = static_cast<std::uint32_t>(first + entries.size() - 1);
+    table.make_room(last);
+    table.last = std::max(table.last, last);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        table.entries[first + i] = static_cast<VendorTable::Entry>(entries[i]);
+    }
 }
 
 namespace {

@@ -96,6 +96,7 @@ std::optional<Stop> each_slot(files::RecordFile& file, std::size_t L, Progress& 
 // and 8 MB at the most.
 template <class Word, int kBits>
 struct MasterTable {
+    using Entry = Word;
     static constexpr Word kCodeBits = (Word{1} << kBits) - 1;
     static constexpr Word kEmpty = kCodeBits;  // no record (or not read)
     static constexpr Word kDamaged = kCodeBits - 1;
@@ -112,6 +113,10 @@ struct MasterTable {
     // Room for record numbers up to `n`.
     void make_room(std::uint64_t n) {
         if (n < entries.size()) return;
+        // Room for every record number at once: the pages not written are never touched, and
+        // the table is never copied into a larger one (the copy and the old table would be in
+        // memory together).
+        if (entries.capacity() == 0) entries.reserve(files::kMaxRecordNumber + 1);
         entries.resize(
             static_cast<std::size_t>(std::min<std::uint64_t>(n, files::kMaxRecordNumber) + 1),
             kEmpty);
@@ -128,8 +133,8 @@ struct MasterTable {
     }
     void mark(std::uint32_t n, Word flag) { entries[n] |= flag; }
     // The code as it goes into the table: a code that does not fit is not digits.
-    void set_code(std::uint32_t n, std::uint64_t code) {
-        entries[n] = code < kNotDigits ? static_cast<Word>(code) : kNotDigits;
+    static Word code_entry(std::uint64_t code) {
+        return code < kNotDigits ? static_cast<Word>(code) : kNotDigits;
     }
 };
 using VendorTable = MasterTable<std::uint32_t, 28>;

@@ -171,7 +171,7 @@ int import_files(const std::vector<ImportFile>& import, const ImportOptions& opt
         const ParseResult r = parse_csv(
             file.file_spec(), csv.source(), options.encoding, file,
             [&](const std::string& e) { err << file.path() << ": " << e << '\n'; }, &held,
-            options.separator);
+            options.separator, options.threads);
         if (r.read_failed) {
             err << csv.name() << ": cannot read: " << system_words(r.read_errno)
                 << "; nothing written\n";

@@ -3,17 +3,18 @@
 
 #include <sched.h>
 
+#include <algorithm>
 #include <chrono>
 #include <utility>
 
 namespace stdata {
 
-bool two_processors() {
+unsigned processors() {
     cpu_set_t set;
     CPU_ZERO(&set);
     if (::sched_getaffinity(0, sizeof set, &set) != 0)
-        return std::thread::hardware_concurrency() > 1;
-    return CPU_COUNT(&set) > 1;
+        return std::max(std::thread::hardware_concurrency(), 1u);
+    return static_cast<unsigned>(std::max(CPU_COUNT(&set), 1));
 }
 
 SecondThread::SecondThread() : thread_([this] { run(); }) {}
