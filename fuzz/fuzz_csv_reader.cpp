@@ -4,12 +4,14 @@
 // the records start on rising lines; a record read without error, written back as CSV, reads
 // back as the same values; and the import form of the chosen store file hands on only records
 // of the file's length, numbered as the file's organisation numbers them, and only while no
-// line is bad.
+// line is bad. Parsed in pieces on two threads, the import form hands on the same records and
+// gives the same messages as on one.
 //
 // The input: two bytes of settings, then the CSV. The first byte: bits 0-1 the size of the
 // word reader's reads (1, 3, 64 bytes or all at once), bits 2-3 the record limit (16, 100 or
 // 1000 bytes, or the chosen file's own), bit 4 whether a byte order mark is taken off, bits 5-6
-// the separator (',', ';', a tab, ','). The second: the store file (its value modulo 9), bit 7
+// the separator (',', ';', a tab, ','), bit 7 whether it is also parsed in pieces (of the size
+// of the reads, 4096 bytes for all at once). The second: the store file (its value modulo 9), bit 7
 // the raw form (--bytes) instead of UTF-8.
 #include <algorithm>
 #include <array>
@@ -86,10 +88,12 @@ class Sink : public stdata::RecordSink {
         if (!relative && number != ++count_) std::abort();
         if (errors_seen_) std::abort();
         ++taken_;
+        log_ += std::to_string(number) + ":" + std::string(record.begin(), record.end()) + "\n";
         return files::status::kOk;
     }
     std::uint32_t taken() const { return taken_; }
     bool errors_seen_ = false;
+    std::string log_;  // the records and messages, in their order
 
   private:
     const files::FileSpec& spec_;
@@ -129,17 +133,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const stdata::Encoding encoding =
         (data[1] & 0x80) != 0 ? stdata::Encoding::Bytes : stdata::Encoding::Utf8;
-    stdata::TextSource source(text, step);
-    Sink sink(file_spec);
-    const stdata::ParseResult result = stdata::parse_csv(
-        file_spec, source, encoding, sink,
-        [&](const std::string& message) {
-            if (message.empty()) std::abort();
-            sink.errors_seen_ = true;
-        },
-        nullptr, separator);
-    if (sink.taken() > result.records || (result.errors == 0 && sink.taken() != result.records)) {
-        std::abort();
+    // The import form, on one thread and (bit 7) in pieces on two.
+    const auto parse = [&](Sink& sink, stdata::ParseThreads threads) {
+        stdata::TextSource source(text, step);
+        const stdata::ParseResult result = stdata::parse_csv(
+            file_spec, source, encoding, sink,
+            [&](const std::string& message) {
+                if (message.empty()) std::abort();
+                sink.errors_seen_ = true;
+                sink.log_ += message + "\n";
+            },
+            nullptr, separator, threads);
+        if (sink.taken() > result.records ||
+            (result.errors == 0 && sink.taken() != result.records)) {
+            std::abort();
+        }
+        return std::to_string(result.records) + " " + std::to_string(result.errors);
+    };
+    Sink one(file_spec);
+    const std::string counts = parse(one, {});
+    if ((data[0] & 0x80) != 0) {
+        Sink two(file_spec);
+        if (parse(two, {2, std::min<std::size_t>(step, 4096)}) != counts || two.log_ != one.log_) {
+            std::abort();
+        }
     }
     return 0;
 }

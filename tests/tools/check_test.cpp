@@ -1,6 +1,7 @@
 // stdata check: each kind of broken invariant on a small store made to show it, the good and
 // the sample store passing, progress on large files, and nothing written.
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -371,6 +372,64 @@ TEST_F(CheckLarge, OnATerminalTheProgressLineIsRewrittenInPlace) {
               "\rVEND.DAT: master records, 100001 of about 100001 records\n"
               "\rVENKEY.DAT: key records, 65536 of about 100001 records"
               "\rVENKEY.DAT: key records, 100001 of about 100001 records\n");
+}
+
+// The report of a check, its progress lines and exit status.
+std::string check_report(const testsupport::TempDir& dir, bool live) {
+    std::ostringstream out, err;
+    const int status = stdata::check_store(dir.path().string(), out, err, live);
+    return std::to_string(status) + "\n" + out.str() + err.str();
+}
+
+// Master files large enough to be read in two halves at once, with findings in both halves and
+// at the end: the report and the progress lines are those of a check on one processor (where
+// neither the trios nor the halves run at once).
+TEST(CheckInHalves, GivesTheReportOfTheCheckOnOneProcessor) {
+    testsupport::TempDir dir;
+    constexpr std::uint32_t kRecords = 70'000;
+    Store s = Store::good();
+    s.vend.clear();
+    s.venkey.clear();
+    s.inven.clear();
+    s.invkey.clear();
+    for (std::uint32_t i = 1; i <= kRecords; ++i) {
+        const std::string code = testsupport::digits(i, 8);
+        std::string vendor = stdata_test::vendor(i == 30'000 ? "0000X000" : code, "V");
+        if (i != 50'000) s.vend.push_back({i, vendor});  // its key entry leads to an empty slot
+        s.venkey.push_back({i, key_entry(code, files::six_digits(i))});
+        const std::string number = testsupport::digits(std::uint64_t{1000100000000} + i, 16);
+        std::string item = stdata_test::item(number, "0020", "0010", i == 60'000 ? "1" : "0");
+        if (i % 20'000 == 0) item.replace(files::INV_VENDOR_CODE.offset, 8, "00000999");
+        s.inven.push_back({i, item});
+        s.invkey.push_back({i, key_entry(number, files::six_digits(i))});
+    }
+    s.vctrl[0].bytes = "000001" + files::six_digits(kRecords + 1);
+    s.ictrl[0].bytes = "000001" + files::six_digits(kRecords + 1);
+    s.write(dir.path());
+    // A damaged slot in the second half of VEND.DAT, and a slot cut short at the end of INVEN.DAT.
+    std::string vend = dir.read("VEND.DAT");
+    vend.replace(files::slot_offset(65'000, files::VEND_DAT.record_length) + 100, 2, "XX");
+    dir.write("VEND.DAT", vend);
+    dir.write("INVEN.DAT", dir.read("INVEN.DAT") + "A SLOT CUT SHORT");
+
+    cpu_set_t all;
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &all)) {
+            CPU_SET(cpu, &one);
+            break;
+        }
+    }
+    for (const bool live : {false, true}) {
+        ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+        const std::string expected = check_report(dir, live);
+        ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+        EXPECT_EQ(check_report(dir, live), expected) << (live ? "live" : "not live");
+        EXPECT_NE(expected.find("VEND.DAT: record 65000: damaged slot"), std::string::npos)
+            << expected;
+    }
 }
 
 // A relative file with data past slot 999,999, the last that six digits can number, is a

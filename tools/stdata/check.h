@@ -25,6 +25,12 @@ class MasterRecords {
     static bool keeps(const files::FileSpec& file_spec);
     // Takes record `number` of the new file (a later one of the same number replaces it).
     void take(std::uint32_t number, std::span<const char> record);
+    // What it keeps of a record, from the record alone, and the entries of records `first`,
+    // `first` + 1, ... taken at once: the threads that parse pieces of a CSV make the entries
+    // (entry_of reads nothing that the other calls change), the one that hands records on takes
+    // them.
+    std::uint64_t entry_of(std::span<const char> record) const;
+    void take_entries(std::uint32_t first, std::span<const std::uint64_t> entries);
     struct Kept;  // the table, as check_keyed.cpp keeps it
     Kept& kept() { return *kept_; }
 

@@ -1,11 +1,13 @@
 // The checks of the keyed trios (a control record, its key file and its master file: VCTRL.DAT,
 // VENKEY.DAT, VEND.DAT and ICTRL.DAT, INVKEY.DAT, INVEN.DAT), the two at once on two threads
-// where the process has two processors. Each file is read in large blocks and its records used
+// where the process has two processors, and a large master file's pass in two halves at once
+// where it has a third. Each file is read in large blocks and its records used
 // where they lie (check_pass.h). A master file's pass keeps the code of each record number (4 or
 // 8 bytes a record), and the key file's pass compares each key entry with that table, so no
 // master record is read at random unless something is wrong. Each item's vendor
 // code is looked up among the vendor codes of VENKEY.DAT. Nothing is allocated per record while
 // nothing is wrong.
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdint>
@@ -41,21 +43,30 @@ namespace {
 
 // What the table of a master file keeps of its record `n` (`st` 30: a damaged slot), with each
 // item's vendor code looked up among `vendors` when they are known.
+// What the table of a master file keeps of a record from its bytes alone: its code and
+// whether a digit field holds something else.
+template <class Keyed, class Table>
+typename Table::Entry master_entry(const Keyed& k, const NotedFields& noted, const char* record) {
+    std::uint64_t code = 0;
+    typename Table::Entry entry =
+        digits_at(record, k.key_code.width, code) ? Table::code_entry(code) : Table::kNotDigits;
+    if (noted.any_not_digits(std::string_view(record, k.master.record_length))) {
+        entry |= Table::kDigitNotes;
+    }
+    return entry;
+}
+
+// (The caller notes the highest record number taken: the two halves of a split pass each note
+// their own.)
 template <class Keyed, class Table>
 void take_master_record(const Keyed& k, const NotedFields& noted, const VendorCodes* vendors,
                         Table& table, std::uint32_t n, files::FileStatus st, const char* record) {
     table.make_room(n);
-    table.last = std::max(table.last, n);
     if (!st.ok()) {
         table.entries[n] = Table::kDamaged;
         return;
     }
-    std::uint64_t code = 0;
-    if (digits_at(record, k.key_code.width, code)) {
-        table.set_code(n, code);
-    } else {
-        table.entries[n] = Table::kNotDigits;
-    }
+    table.entries[n] = master_entry<Keyed, Table>(k, noted, record);
     const std::string_view bytes(record, k.master.record_length);
     if (k.inventory) {
         if (bytes[files::INV_REORDER_FLAG.offset] != files::reorder_flag(bytes)) {
@@ -69,7 +80,6 @@ void take_master_record(const Keyed& k, const NotedFields& noted, const VendorCo
             table.mark(n, Table::kNoVendor);
         }
     }
-    if (noted.any_not_digits(bytes)) table.mark(n, Table::kDigitNotes);
 }
 
 // The check of one keyed trio, its master codes kept in a `Table`.
@@ -195,24 +205,62 @@ class KeyedCheck {
     }
 
     // One sequential pass over the master file: the code of each record number, the slots
-    // that are damaged, the items whose reorder flag is wrong, the records with digit notes.
+    // that are damaged, the items whose reorder flag is wrong, the records with digit notes. A
+    // large file is read in two halves at once where a processor is free for the second: the
+    // table is then as the pass of one thread leaves it.
     void master_pass(const Keyed& k, files::RecordFile& master, Table& table) {
         const std::uint64_t estimate = estimated_records(master, k.master);
         Progress progress(c_.err, c_.live, k.master.file_name, "master records", estimate);
-        table.make_room(estimate);
         const NotedFields noted(k.master.fields);
-        const std::optional<Stop> stop = each_slot(
-            master, k.master.record_length, progress,
-            [&](std::uint32_t n, files::FileStatus st, const char* record) {
-                take_master(k, noted, table, n, st, record);
-            },
-            [&](const char* ahead) {
-                std::uint64_t vendor = 0;
-                if (vendors_ && digits_at(ahead + files::INV_VENDOR_CODE.offset,
-                                          files::INV_VENDOR_CODE.width, vendor)) {
-                    vendors_->prefetch(vendor);
-                }
+        const auto pass = [&](auto& shown, PassPart part, std::uint32_t& last) {
+            return each_slot(
+                master, k.master.record_length, shown,
+                [&](std::uint32_t n, files::FileStatus st, const char* record) {
+                    take_master(k, noted, table, n, st, record);
+                    last = n;
+                },
+                [&](const char* ahead) {
+                    std::uint64_t vendor = 0;
+                    if (vendors_ && digits_at(ahead + files::INV_VENDOR_CODE.offset,
+                                              files::INV_VENDOR_CODE.width, vendor)) {
+                        vendors_->prefetch(vendor);
+                    }
+                },
+                part);
+        };
+        std::uint32_t last = 0;
+        std::optional<Stop> stop;
+        if (estimate < kSplitPassRecords || processors() < 3) {
+            table.make_room(estimate);
+            stop = pass(progress, {}, last);
+        } else {
+            // The slots the file holds as the pass starts, and one cut short after them: the
+            // table has room for them all, so neither half makes it grow under the other.
+            const auto end = static_cast<std::uint32_t>(estimate + 2);
+            const auto middle = static_cast<std::uint32_t>(estimate / 2 + 1);
+            table.make_room(end - 1);
+            std::uint32_t second_last = 0;
+            std::optional<Stop> second_stop;
+            SplitProgress split(progress);
+            SplitProgress::First first_steps{split};
+            SplitProgress::Second second_steps{split};
+            constexpr std::size_t kHalfBlock = kBlockBytes / 2;
+            std::thread second([&] {
+                second_stop = pass(second_steps, {middle, end, kHalfBlock}, second_last);
+                second_steps.end();
             });
+            stop = pass(first_steps, {1, middle, kHalfBlock}, last);
+            split.wait_for_second();
+            second.join();
+            if (stop) {
+                // One thread's pass ends there: what the second half took is not known.
+                std::fill(table.entries.begin() + middle, table.entries.end(), Table::kEmpty);
+            } else {
+                stop = second_stop;
+                last = std::max(last, second_last);
+            }
+        }
+        table.last = std::max(table.last, last);
         if (stop) table.stop = *stop;
     }
 
@@ -482,6 +530,25 @@ void MasterRecords::take(std::uint32_t number, std::span<const char> record) {
     if (number < 1 || number > files::kMaxRecordNumber) return;
     take_master_record(kVendorTrio, kept_->noted, nullptr, kept_->table, number, files::status::kOk,
                        record.data());
+    kept_->table.last = std::max(kept_->table.last, number);
+}
+
+std::uint64_t MasterRecords::entry_of(std::span<const char> record) const {
+    return master_entry<KeyedCheck<VendorTable>::Keyed, VendorTable>(kVendorTrio, kept_->noted,
+                                                                     record.data());
+}
+
+void MasterRecords::take_entries(std::uint32_t first, std::span<const std::uint64_t> entries) {
+    if (entries.empty() || first < 1 || first + entries.size() - 1 > files::kMaxRecordNumber) {
+        return;
+    }
+    VendorTable& table = kept_->table;
+    const auto last = static_cast<std::uint32_t>(first + entries.size() - 1);
+    table.make_room(last);
+    table.last = std::max(table.last, last);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        table.entries[first + i] = static_cast<VendorTable::Entry>(entries[i]);
+    }
 }
 
 namespace {

@@ -7,12 +7,15 @@
 #include <sys/types.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <optional>
 #include <span>
+#include <thread>
 #include <vector>
 
 #include "tools/stdata/check_report.h"
@@ -47,19 +50,34 @@ inline void prefetch_line(const void* p) {
 // the master table's entry of the record a key record names, so that its look is in cache).
 constexpr std::size_t kLookAhead = 16;
 
-// Reads a relative file of records of length L from its start to its end in blocks of slots,
-// calling `each(n, status, record)` for each slot that holds a record (00) or is damaged (30),
-// with `record` pointing at its bytes in the block, and `ahead(record)` with the bytes of the
-// slot kLookAhead after it in the block. Returns where it stopped when a read failed.
-template <class Each, class Ahead>
-std::optional<Stop> each_slot(files::RecordFile& file, std::size_t L, Progress& progress, Each each,
-                              Ahead ahead) {
+// The part of a relative file that a pass reads, slots `from` to `to` (not included), and the
+// bytes it reads at once: the whole file in blocks of kBlockBytes by default (the two halves of
+// a split pass read half as much at once, so that the two take the memory of one).
+struct PassPart {
+    std::uint32_t from = 1;
+    std::uint32_t to = files::kMaxRecordNumber + 1;
+    std::size_t block_bytes = kBlockBytes;
+};
+
+// A master file of at least this many records is read in two halves at once.
+constexpr std::uint64_t kSplitPassRecords = 65536;
+
+// Reads a relative file of records of length L from its start to its end (or the slots of
+// `part`) in blocks of slots, calling `each(n, status, record)` for each slot that holds a
+// record (00) or is damaged (30), with `record` pointing at its bytes in the block, and
+// `ahead(record)` with the bytes of the slot kLookAhead after it in the block. Returns where it
+// stopped when a read failed. `progress` (a Progress, or what counts for one) is told the count
+// of each slot handed on.
+template <class Each, class Ahead, class Steps = Progress>
+std::optional<Stop> each_slot(files::RecordFile& file, std::size_t L, Steps& progress, Each each,
+                              Ahead ahead, PassPart part = {}) {
     const std::size_t slot = files::slot_length(L);
-    std::vector<char> block(kBlockBytes);
+    std::vector<char> block(std::max(part.block_bytes, slot));
     const auto per_block = static_cast<std::uint32_t>(block.size() / slot);
+    const std::uint32_t to = std::min(part.to, files::kMaxRecordNumber + 1);
     std::uint64_t done = 0;
-    for (std::uint32_t first = 1; first <= files::kMaxRecordNumber; first += per_block) {
-        const std::uint32_t count = std::min(per_block, files::kMaxRecordNumber - first + 1);
+    for (std::uint32_t first = part.from; first < to; first += per_block) {
+        const std::uint32_t count = std::min(per_block, to - first);
         const ssize_t got = file.read_slots(first, count, block);
         if (got < 0) return Stop{first, files::status::kPermanentError, errno};
         const auto have = static_cast<std::size_t>(got);
@@ -82,6 +100,58 @@ std::optional<Stop> each_slot(files::RecordFile& file, std::size_t L, Progress& 
     }
     return std::nullopt;
 }
+// The progress of a pass read in two halves at once, shown by the first half's thread as one
+// count: the second half adds its count to a shared one every kCountStep slots and at its end;
+// the first shows the sum as it goes, and while it waits for the second after its own end.
+class SplitProgress {
+  public:
+    explicit SplitProgress(Progress& shown) : shown_(shown) {}
+
+    // What the first half's pass is told.
+    struct First {
+        SplitProgress& split;
+        void step(std::uint64_t done) {
+            split.mine_ = done;
+            if (done % kCountStep == 0) split.show();
+        }
+    };
+    // What the second half's pass is told; end() after its last slot.
+    struct Second {
+        SplitProgress& split;
+        std::uint64_t done = 0;
+        std::uint64_t counted = 0;
+        void step(std::uint64_t n) {
+            done = n;
+            if (n % kCountStep == 0) count();
+        }
+        void end() {
+            count();
+            split.second_ended_.store(true, std::memory_order_release);
+        }
+        void count() {
+            split.others_.fetch_add(done - counted, std::memory_order_relaxed);
+            counted = done;
+        }
+    };
+    // After the first half's end: shows the count until the second half has ended.
+    void wait_for_second() {
+        while (!second_ended_.load(std::memory_order_acquire)) {
+            show();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        show();
+    }
+
+  private:
+    static constexpr std::uint64_t kCountStep = 1024;
+    void show() { shown_.reached(mine_ + others_.load(std::memory_order_relaxed)); }
+
+    Progress& shown_;
+    std::uint64_t mine_ = 0;  // the first half's count (its thread's alone)
+    std::atomic<std::uint64_t> others_{0};
+    std::atomic<bool> second_ended_{false};
+};
+
 // The same with nothing looked at ahead.
 template <class Each>
 std::optional<Stop> each_slot(files::RecordFile& file, std::size_t L, Progress& progress,
@@ -96,6 +166,7 @@ std::optional<Stop> each_slot(files::RecordFile& file, std::size_t L, Progress& 
 // and 8 MB at the most.
 template <class Word, int kBits>
 struct MasterTable {
+    using Entry = Word;
     static constexpr Word kCodeBits = (Word{1} << kBits) - 1;
     static constexpr Word kEmpty = kCodeBits;  // no record (or not read)
     static constexpr Word kDamaged = kCodeBits - 1;
@@ -112,6 +183,10 @@ struct MasterTable {
     // Room for record numbers up to `n`.
     void make_room(std::uint64_t n) {
         if (n < entries.size()) return;
+        // Room for every record number at once: the pages not written are never touched, and
+        // the table is never copied into a larger one (the copy and the old table would be in
+        // memory together).
+        if (entries.capacity() == 0) entries.reserve(files::kMaxRecordNumber + 1);
         entries.resize(
             static_cast<std::size_t>(std::min<std::uint64_t>(n, files::kMaxRecordNumber) + 1),
             kEmpty);
@@ -128,8 +203,8 @@ struct MasterTable {
     }
     void mark(std::uint32_t n, Word flag) { entries[n] |= flag; }
     // The code as it goes into the table: a code that does not fit is not digits.
-    void set_code(std::uint32_t n, std::uint64_t code) {
-        entries[n] = code < kNotDigits ? static_cast<Word>(code) : kNotDigits;
+    static Word code_entry(std::uint64_t code) {
+        return code < kNotDigits ? static_cast<Word>(code) : kNotDigits;
     }
 };
 using VendorTable = MasterTable<std::uint32_t, 28>;

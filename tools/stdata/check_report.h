@@ -87,6 +87,15 @@ class Progress {
     void step(std::uint64_t done) {
         if (active_ && live_ && done % kStep == 0) show(done, "");
     }
+    // `done` records have been read in all by the threads of a pass in parts, whose counts come
+    // in steps: the line of each kStep passed since the last one shown, as step() shows them.
+    void reached(std::uint64_t done) {
+        if (!active_ || !live_) return;
+        for (std::uint64_t next = shown_ + kStep; next <= done; next += kStep) {
+            show(next, "");
+            shown_ = next;
+        }
+    }
 
   private:
     // A live progress line is rewritten after this many records.
@@ -99,6 +108,7 @@ class Progress {
     std::string_view file_;
     std::string_view what_;
     std::uint64_t total_;
+    std::uint64_t shown_ = 0;  // the last count reached() showed
 };
 
 }  // namespace stdata

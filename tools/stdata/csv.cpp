@@ -101,14 +101,15 @@ std::string csv_error_text(const CsvError& error, std::size_t limit) {
 }
 
 CsvReader::CsvReader(ByteSource& in, std::size_t limit, bool skip_byte_order_mark, CsvScan scan,
-                     char separator)
+                     char separator, std::size_t first_line)
     : in_(in),
       limit_(limit),
       skip_bom_(skip_byte_order_mark),
       scan_(scan),
       separator_(separator),
       unquoted_stops_(stops_at(std::string{separator, '"', '\r', '\n'})),
-      buffer_(kReadSize + kValuePadding) {}
+      buffer_(kReadSize + kValuePadding),
+      line_(first_line) {}
 
 bool CsvReader::fill() {
     if (ended_) return false;

@@ -106,14 +106,22 @@ enum class CsvScan { Words, Bytes };
 // `separator` (a comma, or the ';' of spreadsheets in many countries); never a quote, CR or LF.
 class CsvReader {
   public:
+    // `first_line`: the line of the input's first byte (a reader that goes on where another
+    // left off counts on from its line).
     CsvReader(ByteSource& in, std::size_t limit, bool skip_byte_order_mark,
-              CsvScan scan = CsvScan::Words, char separator = ',');
+              CsvScan scan = CsvScan::Words, char separator = ',', std::size_t first_line = 1);
     // The next record; false at the end of the input or when it cannot be read (failed()).
     bool next(CsvRow& row);
     // True when reading the input failed (as opposed to its end); `error_number` is its errno.
     bool failed() const { return failed_; }
     int error_number() const { return errno_; }
     std::size_t limit() const { return limit_; }
+    // The line of the next byte to be read (one more than the line ends read so far).
+    std::size_t line() const { return line_; }
+    // The input read ahead into the buffer and not yet taken as records, and whether the input
+    // has ended after it: what a second reader takes over from this one.
+    std::string_view unread() const { return {buffer_.data() + at_, end_ - at_}; }
+    bool ended() const { return ended_; }
 
   private:
     int get();                     // the next byte, -1 at the end

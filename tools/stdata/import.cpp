@@ -8,6 +8,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <cerrno>
 #include <istream>
 #include <memory>
@@ -171,7 +175,7 @@ int import_files(const std::vector<ImportFile>& import, const ImportOptions& opt
         const ParseResult r = parse_csv(
             file.file_spec(), csv.source(), options.encoding, file,
             [&](const std::string& e) { err << file.path() << ": " << e << '\n'; }, &held,
-            options.separator);
+            options.separator, options.threads);
         if (r.read_failed) {
             err << csv.name() << ": cannot read: " << system_words(r.read_errno)
                 << "; nothing written\n";
@@ -195,6 +199,11 @@ int import_files(const std::vector<ImportFile>& import, const ImportOptions& opt
         if (import.size() > 1) err << "stdata import: nothing written\n";
         return kExitFailure;
     }
+#if defined(__GLIBC__)
+    // What the parse freed (the pieces of its threads) given back before the key files and the
+    // store check take their tables.
+    malloc_trim(0);
+#endif
     if (!write_key_files(import, new_files, records, err)) return kExitFailure;
 
     // A file that holds records is emptied only when that is asked for.

@@ -83,6 +83,12 @@ std::optional<std::size_t> write_keys(NewStoreFile& master, NewStoreFile& key,
     }
     files::RecordFile file = files::make_record_file(keyed.master, master.path());
     files::FileStatus st = file.open_descriptor(fd);
+    // Room for a code of every record the file can hold, taken at once: a table grown by
+    // doubling would be copied, the old and the new one in memory together.
+    if (files::FileStamp stamp; st.ok() && file.stamp(stamp)) {
+        codes.reserve(static_cast<std::size_t>(stamp.size) /
+                      files::stored_length(keyed.master.organization, keyed.master.record_length));
+    }
     std::string record(keyed.master.record_length, ' ');
     while (st.ok() && (st = file.read_next(record)).ok()) {
         std::string problem;

@@ -1,6 +1,8 @@
 // The new file of an import.
 #include "tools/stdata/new_file.h"
 
+#include "update/files/slot.h"
+
 namespace stdata {
 
 NewStoreFile::NewStoreFile(const files::FileSpec& file_spec, std::string path)
@@ -23,6 +25,16 @@ bool NewStoreFile::old_holds_records() {
 files::FileStatus NewStoreFile::put(std::uint32_t number, std::span<const char> record) {
     if (master_) master_->take(number, record);
     return files::put_record(replacement_, spec_.organization, number, record);
+}
+
+files::FileStatus NewStoreFile::put_stored(const files::FileSpec&, std::uint32_t first,
+                                           std::size_t count, std::span<const char> stored,
+                                           std::span<const std::uint64_t> summaries) {
+    if (master_ && summaries.size() == count) master_->take_entries(first, summaries);
+    if (spec_.organization == files::Organization::Relative) {
+        return replacement_.write_at(files::slot_offset(first, spec_.record_length), stored);
+    }
+    return replacement_.append(stored);
 }
 
 }  // namespace stdata

@@ -26,6 +26,15 @@ class NewStoreFile : public RecordSink {
     bool old_holds_records();
     // A record of the new file, written at its place (RecordSink).
     files::FileStatus put(std::uint32_t number, std::span<const char> record) override;
+    // Records in their stored form, numbered from `first`, written in one piece (RecordSink).
+    files::FileStatus put_stored(const files::FileSpec& file_spec, std::uint32_t first,
+                                 std::size_t count, std::span<const char> stored,
+                                 std::span<const std::uint64_t> summaries) override;
+    // A master file's records are summed up as the store check keeps them (RecordSink).
+    bool summarizes() const override { return master_ != nullptr; }
+    std::uint64_t summary(std::span<const char> record) const override {
+        return master_->entry_of(record);
+    }
     // The file as it is now, for reading (held under the lock); -1 when there is none.
     int current_descriptor() const { return replacement_.current_descriptor(); }
     // The new file as written so far, for reading; -1 when it cannot be had (error()).

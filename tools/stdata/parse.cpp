@@ -2,11 +2,16 @@
 #include "tools/stdata/parse.h"
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 #include "tools/stdata/columns.h"
+#include "tools/stdata/csv_pieces.h"
 #include "tools/stdata/first_lines.h"
 #include "tools/stdata/plain_value.h"
+#include "tools/stdata/second_thread.h"
+#include "update/files/slot.h"
 
 namespace stdata {
 
@@ -31,6 +36,20 @@ std::string where(std::size_t line, std::string_view field = {}) {
     return s + ": ";
 }
 
+// One piece of the CSV and the records a thread made of it.
+struct Piece {
+    std::vector<char> bytes;
+    bool cut = true;  // it ends at a cut (csv_pieces.h)
+    // Each record's number (a relative file's; a sequential file's position in the piece),
+    // its line counted from the piece's start, and its bytes as they are stored.
+    std::vector<std::uint32_t> numbers;
+    std::vector<std::uint32_t> lines;
+    std::vector<char> stored;
+    std::vector<std::uint64_t> summaries;  // the sink's, when it keeps them
+    std::size_t line_ends = 0;             // that it holds
+    bool good = false;  // every line a good record, the last one ended with the piece
+};
+
 class Parser {
   public:
     Parser(const files::FileSpec& file_spec, Encoding encoding, RecordSink& sink,
@@ -41,35 +60,194 @@ class Parser {
           sink_(sink),
           error_(error),
           held_(held),
-          relative_(file_spec.organization == files::Organization::Relative) {}
+          relative_(file_spec.organization == files::Organization::Relative),
+          limit_(csv_record_limit(file_spec)),
+          summarize_(sink.summarizes()) {}
 
-    ParseResult run(ByteSource& in) {
-        CsvReader reader(in, csv_record_limit(spec_), encoding_ == Encoding::Utf8, CsvScan::Words,
-                         separator_);
+    ParseResult run(ByteSource& in, const ParseThreads& threads) {
+        CsvReader reader(in, limit_, encoding_ == Encoding::Utf8, CsvScan::Words, separator_);
         CsvRow row;
         if (!reader.next(row)) {
-            if (reader.failed()) return failed(reader);
+            if (reader.failed()) return failed(reader.error_number());
             report("line 1: the header line of column names is missing");
             return result_;
         }
         if (!header(row, reader.limit())) return result_;
-        while (reader.next(row)) {
-            line(row, reader.limit());
-            if (!result_.sink_status.ok()) return result_;
+        // Input that is one piece at most is not worth the threads.
+        if (threads.threads > 0 &&
+            (!reader.ended() || reader.unread().size() > threads.piece_bytes)) {
+            return run_in_pieces(reader, in, threads);
         }
-        if (reader.failed()) return failed(reader);
-        return result_;
+        return read_lines(reader);
     }
 
   private:
     void report(const std::string& text) {
         ++result_.errors;
-        error_(text);
+        if (!piece_) error_(text);  // a piece's problems are reported when it is read again
     }
-    ParseResult failed(const CsvReader& reader) {
+    ParseResult failed(int error_number) {
         result_.read_failed = true;
-        result_.read_errno = reader.error_number();
+        result_.read_errno = error_number;
         return result_;
+    }
+
+    // The data lines from `reader` to the end of the input, one after the other.
+    ParseResult read_lines(CsvReader& reader) {
+        CsvRow row;
+        while (reader.next(row)) {
+            line(row, reader.limit());
+            if (!result_.sink_status.ok()) return result_;
+        }
+        if (reader.failed()) return failed(reader.error_number());
+        return result_;
+    }
+
+    // A parser and a thread for each of the pieces parsed at once.
+    struct Slot {
+        // The copy holds none of the file's records: a value that only a record the file holds
+        // lets through is a problem there, and its piece is read again by the reading thread,
+        // which has them.
+        explicit Slot(const Parser& header) : parser(std::make_unique<Parser>(header)) {
+            parser->piece_ = &piece;
+            parser->held_ = nullptr;
+        }
+        Piece piece;
+        std::unique_ptr<Parser> parser;  // a copy of the one that read the header
+        SecondThread thread;  // last: it ends, its job done, before the piece and parser go
+    };
+
+    // The data lines after the header in pieces, parsed by the threads of the slots while this
+    // thread reads the next pieces and hands the records of each piece on in order. At the first
+    // piece whose parse was not good the input is read on from its start in one stream, so
+    // that its problems are reported, and those of every line after it, as they would have
+    // been without the threads.
+    ParseResult run_in_pieces(CsvReader& header_reader, ByteSource& in,
+                              const ParseThreads& threads) {
+        CsvPieces pieces(in, header_reader.unread(), header_reader.ended(), threads.piece_bytes);
+        std::size_t line = header_reader.line();  // of the next piece's first byte
+        std::vector<std::unique_ptr<Slot>> slots;
+        for (std::size_t i = 0; i < threads.threads; ++i) {
+            slots.push_back(std::make_unique<Slot>(*this));
+        }
+        const auto start = [&](Slot& slot) {
+            if (!pieces.next(slot.piece.bytes, slot.piece.cut)) return false;
+            slot.thread.start([&slot] { slot.parser->parse_piece(); });
+            return true;
+        };
+        // Piece k is parsed in slot k % slots.size().
+        std::size_t started = 0;
+        while (started < slots.size() && start(*slots[started])) ++started;
+        for (std::size_t taken = 0; taken < started; ++taken) {
+            Slot& slot = *slots[taken % slots.size()];
+            slot.thread.wait();
+            if (!slot.piece.good) return read_on(slots, taken, started, pieces, line);
+            take(slot.piece, line);
+            if (!result_.sink_status.ok()) return result_;
+            line += slot.piece.line_ends;
+            if (start(slot)) ++started;
+        }
+        if (pieces.failed()) return failed(pieces.error_number());
+        return result_;
+    }
+
+    // Reads on in one stream from piece `from`: its bytes and those of the pieces after it
+    // (to `to`), then the rest of the input.
+    ParseResult read_on(std::vector<std::unique_ptr<Slot>>& slots, std::size_t from, std::size_t to,
+                        CsvPieces& pieces, std::size_t line) {
+        std::vector<std::string_view> parts;
+        for (std::size_t k = from; k < to; ++k) {
+            Slot& slot = *slots[k % slots.size()];
+            slot.thread.wait();
+            parts.emplace_back(slot.piece.bytes.data(), slot.piece.bytes.size());
+        }
+        ThenSource source(std::move(parts), pieces);
+        CsvReader reader(source, limit_, false, CsvScan::Words, separator_, line);
+        return read_lines(reader);
+    }
+
+    // Parses this parser's piece (a copy's, in its slot's thread): the good records kept in
+    // the piece, with their lines counted from the piece's start; it stops at the first problem.
+    void parse_piece() {
+        Piece& piece = *piece_;
+        result_ = {};
+        data_lines_ = 0;
+        piece.numbers.clear();
+        piece.lines.clear();
+        piece.stored.clear();
+        piece.summaries.clear();
+        TextSource source(std::string_view(piece.bytes.data(), piece.bytes.size()));
+        CsvReader reader(source, limit_, false, CsvScan::Words, separator_);
+        while (result_.errors == 0 && reader.next(row_)) line(row_, limit_);
+        piece.line_ends = reader.line() - 1;
+        piece.good = piece.cut && result_.errors == 0 && !reader.failed();
+    }
+
+    // Hands on the records a thread made of a piece whose first byte is on `first_line`, as
+    // keep() does line by line: each relative record number noted, the records before the first
+    // problem handed on, in runs of numbers that follow each other.
+    void take(const Piece& piece, std::size_t first_line) {
+        const std::size_t count = piece.numbers.size();
+        const std::size_t stored = files::stored_length(spec_.organization, spec_.record_length);
+        std::size_t handed = 0;  // the records handed on; those after them are not
+        std::uint32_t first = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            ++data_lines_;
+            const std::uint32_t number = piece.numbers[i];
+            if (relative_ && !first_seen(number, first_line + piece.lines[i] - 1)) continue;
+            ++result_.records;
+            if (result_.errors != 0) continue;
+            if (handed++ == 0) first = static_cast<std::uint32_t>(result_.records);
+        }
+        // The runs of numbers that follow each other (all of them in a sequential file).
+        for (std::size_t from = 0; from < handed;) {
+            std::size_t to = relative_ ? from + 1 : handed;
+            if (relative_) {
+                while (to < handed && piece.numbers[to] == piece.numbers[to - 1] + 1) ++to;
+                first = piece.numbers[from];
+            }
+            const std::span<const std::uint64_t> summaries =
+                summarize_
+                    ? std::span<const std::uint64_t>(piece.summaries).subspan(from, to - from)
+                    : std::span<const std::uint64_t>();
+            result_.sink_status = sink_.put_stored(
+                spec_, first, to - from,
+                std::span<const char>(piece.stored.data() + from * stored, (to - from) * stored),
+                summaries);
+            if (!result_.sink_status.ok()) return;
+            first += static_cast<std::uint32_t>(to - from);
+            from = to;
+        }
+    }
+
+    // Keeps a record made by a thread in its piece, in its stored form.
+    void keep_in_piece(std::uint32_t number, std::size_t line) {
+        piece_->numbers.push_back(number);
+        piece_->lines.push_back(static_cast<std::uint32_t>(line));
+        std::vector<char>& out = piece_->stored;
+        const std::size_t at = out.size();
+        const std::size_t L = spec_.record_length;
+        out.resize(at + files::stored_length(spec_.organization, L));
+        if (summarize_) piece_->summaries.push_back(sink_.summary(record()));
+        if (spec_.organization == files::Organization::RecordSequential) {
+            std::memcpy(out.data() + at, record_.data(), L);
+        } else {
+            files::encode_record_line(std::span<const char>(record_.data(), L),
+                                      std::span<char>(out.data() + at, L + files::kMarkerLength));
+        }
+    }
+
+    // The end of a data line: a relative file's record number noted (one given twice is
+    // reported), and the record handed on when its line and every line before were good.
+    void keep(std::uint32_t number, std::size_t line, std::size_t errors_before,
+              std::span<const char> record) {
+        if (relative_ && number != 0 && !first_seen(number, line)) return;
+        if (result_.errors != errors_before) return;
+        ++result_.records;
+        if (result_.errors == 0) {
+            result_.sink_status =
+                sink_.put(relative_ ? number : static_cast<std::uint32_t>(result_.records), record);
+        }
     }
     // The field name of value `i` of a row, for messages.
     std::string column_name(std::size_t i) const {
@@ -214,13 +392,11 @@ class Parser {
                 put(row, *fields[i], value);
             }
         }
-        if (relative_ && number != 0 && !first_seen(number, row.line)) return;
-        if (result_.errors != errors_before) return;
-        ++result_.records;
-        if (result_.errors == 0) {
-            result_.sink_status = sink_.put(
-                relative_ ? number : static_cast<std::uint32_t>(result_.records), record());
+        if (piece_) {
+            if (result_.errors == errors_before) keep_in_piece(number, row.line);
+            return;
         }
+        keep(number, row.line, errors_before, record());
     }
 
     // Notes the line of a record number; false (reported) when an earlier line had it.
@@ -241,6 +417,10 @@ class Parser {
     HeldPlace place_;
     std::uint32_t data_lines_ = 0;  // the data lines read so far
     bool relative_;
+    std::size_t limit_;       // the most bytes a record of the CSV can need
+    bool summarize_;          // the sink keeps a summary of each record
+    Piece* piece_ = nullptr;  // a copy that parses pieces: its slot's
+    CsvRow row_;
     std::vector<std::string_view> columns_;  // the header's columns, in its order
     // For each layout (by its first field): the field of each column, nullptr for none.
     std::vector<std::pair<const files::Field*, std::vector<const files::Field*>>> layouts_;
@@ -273,9 +453,27 @@ std::size_t csv_record_limit(const files::FileSpec& file_spec) {
 
 ParseResult parse_csv(const files::FileSpec& file_spec, ByteSource& in, Encoding encoding,
                       RecordSink& sink, const std::function<void(const std::string&)>& error,
-                      HeldRecords* held, char separator) {
+                      HeldRecords* held, char separator, ParseThreads threads) {
     Parser parser(file_spec, encoding, sink, error, held, separator);
-    return parser.run(in);
+    return parser.run(in, threads);
+}
+
+files::FileStatus RecordSink::put_stored(const files::FileSpec& file_spec, std::uint32_t first,
+                                         std::size_t count, std::span<const char> stored,
+                                         std::span<const std::uint64_t>) {
+    const std::size_t step = files::stored_length(file_spec.organization, file_spec.record_length);
+    for (std::size_t i = 0; i < count; ++i) {
+        const files::FileStatus st = put(first + static_cast<std::uint32_t>(i),
+                                         stored.subspan(i * step, file_spec.record_length));
+        if (!st.ok()) return st;
+    }
+    return files::status::kOk;
+}
+
+ParseThreads machine_parse_threads() {
+    ParseThreads threads;
+    threads.threads = std::min(processors() - 1, 5u);
+    return threads;
 }
 
 }  // namespace stdata

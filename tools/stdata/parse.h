@@ -22,6 +22,18 @@ class RecordSink {
     // Takes a record (a relative file's with its RECORD-NUMBER, a sequential file's numbered 1,
     // 2, ... in the order of the lines); anything but 00 ends the reading.
     virtual files::FileStatus put(std::uint32_t number, std::span<const char> record) = 0;
+    // Takes `count` records of the file numbered `first`, `first` + 1, ..., back to back in the
+    // form they are stored in (files::stored_length bytes each), each with the word that
+    // summary() made of it: the records of a piece of the CSV at once. By default each is
+    // handed to put().
+    virtual files::FileStatus put_stored(const files::FileSpec& file_spec, std::uint32_t first,
+                                         std::size_t count, std::span<const char> stored,
+                                         std::span<const std::uint64_t> summaries);
+    // True when the sink keeps a word of each record, which summary() makes from the record
+    // alone: the threads that parse pieces of the CSV make them, leaving less to the one that
+    // hands the records on. summary() may be called on any thread while put_stored() runs.
+    virtual bool summarizes() const { return false; }
+    virtual std::uint64_t summary(std::span<const char>) const { return 0; }
 };
 
 // The records of the file as it is now, before the import replaces it: a digit field may carry
@@ -47,6 +59,18 @@ struct ParseResult {
     int read_errno = 0;
 };
 
+// How a large CSV is parsed: in pieces of whole records (csv_pieces.h) of about `piece_bytes`
+// each, parsed by `threads` threads beside the one that reads the input and hands the records
+// on in their order; 0 threads: line by line on the reading thread alone. Either way the records
+// handed on and the problems reported are the same, in the same order.
+struct ParseThreads {
+    std::size_t threads = 0;
+    std::size_t piece_bytes = std::size_t{128} << 10;
+};
+// The threads that the processors this process may run on leave room for: one fewer than them,
+// at most five (more than the reading thread keeps busy).
+ParseThreads machine_parse_threads();
+
 // Reads the CSV form of the file from `in` and hands each good record to `sink`. Each problem
 // goes to `error` as "line 3, field VEND-ZIP: what is wrong". After the first problem the lines
 // are still checked, but no record is handed on. `held` (none: the file holds nothing now) is
@@ -55,6 +79,6 @@ struct ParseResult {
 // CSV of that separator.
 ParseResult parse_csv(const files::FileSpec& file_spec, ByteSource& in, Encoding encoding,
                       RecordSink& sink, const std::function<void(const std::string&)>& error,
-                      HeldRecords* held = nullptr, char separator = ',');
+                      HeldRecords* held = nullptr, char separator = ',', ParseThreads threads = {});
 
 }  // namespace stdata

@@ -10,8 +10,12 @@
 
 namespace stdata {
 
+// The processors this process may run on (at least 1).
+unsigned processors();
 // True when this process may run on at least two processors.
-bool two_processors();
+inline bool two_processors() {
+    return processors() > 1;
+}
 
 class SecondThread {
   public:

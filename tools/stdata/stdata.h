@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tools/stdata/parse.h"
 #include "tools/stdata/text.h"
 #include "update/files/record_file.h"
 #include "update/files/records.h"
@@ -44,6 +45,7 @@ struct ImportOptions {
     bool wait = false;           // wait for a file that another program has locked
     bool live_progress = false;  // the store check's progress line rewritten in place
     char separator = ',';        // between the values of a CSV
+    ParseThreads threads = machine_parse_threads();  // that parse each CSV
 };
 // One file of an import and the CSV it is made from.
 struct ImportFile {
