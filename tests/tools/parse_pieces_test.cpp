@@ -2,7 +2,8 @@
 // each input of a table (good files, quoting that spans lines or is wrong, a record number given
 // twice far apart, bad values, blank lines and CR LF, a byte order mark, a held record that lets
 // a value through) and for pieces of 1, 7, 64 and 1000 bytes on one to three threads, the records
-// handed on, the messages and the counts must be those of the one-thread reading. The import
+// handed on and the messages, in their order, and the counts must be those of the one-thread
+// reading. The import
 // itself is compared the same way, through the store check that takes the records' summaries.
 #include <gtest/gtest.h>
 
@@ -18,14 +19,17 @@
 
 namespace {
 
-// Every record handed on, in order, with its number.
+// Every record handed on with its number, in order among the messages.
 class Collect : public stdata::RecordSink {
   public:
+    explicit Collect(std::string& log) : log_(log) {}
     files::FileStatus put(std::uint32_t number, std::span<const char> record) override {
-        text += std::to_string(number) + ":" + std::string(record.begin(), record.end()) + "\n";
+        log_ += std::to_string(number) + ":" + std::string(record.begin(), record.end()) + "\n";
         return files::status::kOk;
     }
-    std::string text;
+
+  private:
+    std::string& log_;
 };
 
 // The held records of a file: record 7 holds a VEND-ZIP that is not digits.
@@ -42,19 +46,19 @@ class HeldSeven : public stdata::HeldRecords {
     std::string record_;
 };
 
-// Everything a parse gives: the records, the messages and the counts.
+// Everything a parse gives: the records and the messages in their order, and the counts.
 std::string parse(const files::FileSpec& file_spec, const std::string& csv,
                   stdata::ParseThreads threads, bool held) {
     std::istringstream in(csv);
     stdata::StreamSource source(in);
-    Collect sink;
-    std::string messages;
+    std::string log;
+    Collect sink(log);
     HeldSeven seven;
     const stdata::ParseResult r = stdata::parse_csv(
         file_spec, source, stdata::Encoding::Utf8, sink,
-        [&](const std::string& e) { messages += e + "\n"; }, held ? &seven : nullptr, ',', threads);
-    return sink.text + messages + "records " + std::to_string(r.records) + " errors " +
-           std::to_string(r.errors) + " status " + std::string(r.sink_status.code);
+        [&](const std::string& e) { log += e + "\n"; }, held ? &seven : nullptr, ',', threads);
+    return log + "records " + std::to_string(r.records) + " errors " + std::to_string(r.errors) +
+           " status " + std::string(r.sink_status.code);
 }
 
 const std::string kVendHeader =

@@ -595,6 +595,13 @@ void check_items(CheckContext& c) {
     KeyedCheck<ItemTable>(c, vendors.ready() ? &vendors : nullptr).keyed(kItemTrio);
 }
 
+// True when a master file holds enough records for a thread of its own to gain time: for a
+// small store a thread would only add its start.
+bool large(const CheckContext& c, const files::FileSpec& master) {
+    files::RecordFile file = c.file_of(master);
+    return c.open_quietly(file, master) && estimated_records(file, master) >= kSplitPassRecords;
+}
+
 }  // namespace
 
 void check_keyed_trios(CheckContext& c) {
@@ -603,9 +610,10 @@ void check_keyed_trios(CheckContext& c) {
         return c.report.shows(file_bit(control) | file_bit(key) | file_bit(master));
     };
     // A second thread only where both trios have findings to show (an import of one file
-    // checks one trio).
+    // checks one trio) and one of them is large enough to gain from it.
     if (!two_processors() || !shows(files::VCTRL_DAT, files::VENKEY_DAT, files::VEND_DAT) ||
-        !shows(files::ICTRL_DAT, files::INVKEY_DAT, files::INVEN_DAT)) {
+        !shows(files::ICTRL_DAT, files::INVKEY_DAT, files::INVEN_DAT) ||
+        (!large(c, files::VEND_DAT) && !large(c, files::INVEN_DAT))) {
         KeyedCheck<VendorTable>(c).keyed(kVendorTrio);
         check_items(c);
         return;

@@ -29,6 +29,8 @@ class CsvPieces : public ByteSource {
     // holds what was read, up to a line end or not.
     bool next(std::vector<char>& piece, bool& cut);
     bool failed() const { return failed_; }
+    // True when the input has ended and every byte read is in a piece given.
+    bool ended() const { return ended_ && carry_.empty(); }
     int error_number() const { return errno_; }
 
     // As a source: what was read and not yet put in a piece, then the rest of the input.

@@ -8,10 +8,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
 #include <cerrno>
 #include <istream>
 #include <memory>
@@ -199,11 +195,6 @@ int import_files(const std::vector<ImportFile>& import, const ImportOptions& opt
         if (import.size() > 1) err << "stdata import: nothing written\n";
         return kExitFailure;
     }
-#if defined(__GLIBC__)
-    // What the parse freed (the pieces of its threads) given back before the key files and the
-    // store check take their tables.
-    malloc_trim(0);
-#endif
     if (!write_key_files(import, new_files, records, err)) return kExitFailure;
 
     // A file that holds records is emptied only when that is asked for.

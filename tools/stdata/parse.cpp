@@ -6,6 +6,10 @@
 #include <memory>
 #include <vector>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "tools/stdata/columns.h"
 #include "tools/stdata/csv_pieces.h"
 #include "tools/stdata/first_lines.h"
@@ -117,26 +121,55 @@ class Parser {
         SecondThread thread;  // last: it ends, its job done, before the piece and parser go
     };
 
-    // The data lines after the header in pieces, parsed by the threads of the slots while this
-    // thread reads the next pieces and hands the records of each piece on in order. At the first
-    // piece whose parse was not good the input is read on from its start in one stream, so
-    // that its problems are reported, and those of every line after it, as they would have
-    // been without the threads.
+    // The data lines after the header in pieces; input that is one piece is read on this
+    // thread, as the threads would only add their start. After the threads the pieces' memory
+    // is given back at once: the key files and the store check of an import take large tables
+    // next.
     ParseResult run_in_pieces(CsvReader& header_reader, ByteSource& in,
                               const ParseThreads& threads) {
         CsvPieces pieces(in, header_reader.unread(), header_reader.ended(), threads.piece_bytes);
-        std::size_t line = header_reader.line();  // of the next piece's first byte
+        const std::size_t line = header_reader.line();  // of the first piece's first byte
+        Piece first;
+        if (!pieces.next(first.bytes, first.cut)) {
+            if (pieces.failed()) return failed(pieces.error_number());
+            return result_;
+        }
+        if (pieces.ended()) {
+            ThenSource source({std::string_view(first.bytes.data(), first.bytes.size())}, pieces);
+            CsvReader reader(source, limit_, false, CsvScan::Words, separator_, line);
+            return read_lines(reader);
+        }
+        const ParseResult result = parse_pieces(pieces, std::move(first), line, threads);
+#if defined(__GLIBC__)
+        malloc_trim(0);
+#endif
+        return result;
+    }
+
+    // The pieces, `first` and those after it, parsed by the threads of the slots while this
+    // thread reads the next pieces and hands the records of each piece on in order. At the
+    // first piece whose parse was not good the input is read on from its start in one stream,
+    // so that its problems are reported, and those of every line after it, as they would have
+    // been without the threads.
+    ParseResult parse_pieces(CsvPieces& pieces, Piece first, std::size_t line,
+                             const ParseThreads& threads) {
         std::vector<std::unique_ptr<Slot>> slots;
         for (std::size_t i = 0; i < threads.threads; ++i) {
             slots.push_back(std::make_unique<Slot>(*this));
         }
+        const auto run = [](Slot& slot) {
+            slot.thread.start([&slot] { slot.parser->parse_piece(); });
+        };
         const auto start = [&](Slot& slot) {
             if (!pieces.next(slot.piece.bytes, slot.piece.cut)) return false;
-            slot.thread.start([&slot] { slot.parser->parse_piece(); });
+            run(slot);
             return true;
         };
         // Piece k is parsed in slot k % slots.size().
-        std::size_t started = 0;
+        slots[0]->piece.bytes = std::move(first.bytes);
+        slots[0]->piece.cut = first.cut;
+        run(*slots[0]);
+        std::size_t started = 1;
         while (started < slots.size() && start(*slots[started])) ++started;
         for (std::size_t taken = 0; taken < started; ++taken) {
             Slot& slot = *slots[taken % slots.size()];
@@ -185,25 +218,39 @@ class Parser {
 
     // Hands on the records a thread made of a piece whose first byte is on `first_line`, as
     // keep() does line by line: each relative record number noted, the records before the first
-    // problem handed on, in runs of numbers that follow each other.
+    // problem handed on (before the problem is reported), in runs of numbers that follow each
+    // other.
     void take(const Piece& piece, std::size_t first_line) {
         const std::size_t count = piece.numbers.size();
-        const std::size_t stored = files::stored_length(spec_.organization, spec_.record_length);
-        std::size_t handed = 0;  // the records handed on; those after them are not
-        std::uint32_t first = 0;
+        // A sequential file's records are numbered on from the records before them.
+        const auto first = static_cast<std::uint32_t>(result_.records + 1);
+        bool handing = result_.errors == 0;
         for (std::size_t i = 0; i < count; ++i) {
             ++data_lines_;
-            const std::uint32_t number = piece.numbers[i];
-            if (relative_ && !first_seen(number, first_line + piece.lines[i] - 1)) continue;
-            ++result_.records;
-            if (result_.errors != 0) continue;
-            if (handed++ == 0) first = static_cast<std::uint32_t>(result_.records);
-        }
-        // The runs of numbers that follow each other (all of them in a sequential file).
-        for (std::size_t from = 0; from < handed;) {
-            std::size_t to = relative_ ? from + 1 : handed;
             if (relative_) {
-                while (to < handed && piece.numbers[to] == piece.numbers[to - 1] + 1) ++to;
+                const std::size_t line = first_line + piece.lines[i] - 1;
+                const std::uint32_t earlier =
+                    first_lines_.note(piece.numbers[i], static_cast<std::uint32_t>(line));
+                if (earlier != 0) {
+                    if (handing && !hand_on(piece, first, i)) return;
+                    handing = false;
+                    report_twice(piece.numbers[i], line, earlier);
+                    continue;
+                }
+            }
+            ++result_.records;
+        }
+        if (handing) hand_on(piece, first, count);
+    }
+
+    // Hands on the first `count` records of a piece in runs of numbers that follow each other
+    // (all of them in a sequential file, numbered from `first`); false when the sink failed.
+    bool hand_on(const Piece& piece, std::uint32_t first, std::size_t count) {
+        const std::size_t stored = files::stored_length(spec_.organization, spec_.record_length);
+        for (std::size_t from = 0; from < count;) {
+            std::size_t to = relative_ ? from + 1 : count;
+            if (relative_) {
+                while (to < count && piece.numbers[to] == piece.numbers[to - 1] + 1) ++to;
                 first = piece.numbers[from];
             }
             const std::span<const std::uint64_t> summaries =
@@ -214,10 +261,11 @@ class Parser {
                 spec_, first, to - from,
                 std::span<const char>(piece.stored.data() + from * stored, (to - from) * stored),
                 summaries);
-            if (!result_.sink_status.ok()) return;
+            if (!result_.sink_status.ok()) return false;
             first += static_cast<std::uint32_t>(to - from);
             from = to;
         }
+        return true;
     }
 
     // Keeps a record made by a thread in its piece, in its stored form.
@@ -337,7 +385,9 @@ class Parser {
     }
 
     // The record being made, without the bytes after it.
-    std::span<char> record() { return {record_.data(), spec_.record_length}; }
+    std::span<char> record() {
+        return {record_.data(), spec_.record_length};
+    }
     // Stores the value of one column into the record, the common values inline; false
     // (reported) when it is bad.
     bool put(const CsvRow& row, const files::Field& field, std::string_view value) {
@@ -403,9 +453,13 @@ class Parser {
     bool first_seen(std::uint32_t number, std::size_t line) {
         const std::uint32_t earlier = first_lines_.note(number, static_cast<std::uint32_t>(line));
         if (earlier == 0) return true;
+        report_twice(number, line, earlier);
+        return false;
+    }
+    // Reports a record number on `line` that an earlier line had.
+    void report_twice(std::uint32_t number, std::size_t line, std::uint32_t earlier) {
         report(where(line, kRecordNumberColumn) + "record number " + std::to_string(number) +
                " is also on line " + std::to_string(earlier));
-        return false;
     }
 
     const files::FileSpec& spec_;
