@@ -100,6 +100,9 @@ std::vector<Case> cases() {
     c.push_back({"in order", &files::VEND_DAT, vendor_lines(60, plain)});
     c.push_back({"descending with gaps", &files::VEND_DAT,
                  vendor_lines(50, [](int i) { return vendor_line(200 - 3 * i, "DOWN"); })});
+    c.push_back(
+        {"descending one by one, then rising", &files::VEND_DAT,
+         vendor_lines(60, [](int i) { return vendor_line(i <= 40 ? 41 - i : i, "DOWN"); })});
     c.push_back({"quoted values", &files::VEND_DAT, vendor_lines(40, [](int i) {
                      return vendor_line(i, i % 3 ? "\"SMITH, JONES\"" : "\"A \"\"B\"\" C\"");
                  })});
@@ -174,6 +177,7 @@ TEST(ParseInPieces, AnImportWritesAndChecksWhatTheOneThreadImportDoes) {
          vendor_lines(400, [&](int i) { return i == 2 ? "2,00000999,X,,,,,,\n" : plain(i); })},
         {"a record number twice",
          vendor_lines(400, [&](int i) { return i == 390 ? vendor_line(3, "AGAIN") : plain(i); })},
+        {"descending", vendor_lines(400, [&](int i) { return plain(401 - i); })},
     };
     for (const auto& [name, csv] : csvs) {
         std::string expected;

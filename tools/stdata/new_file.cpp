@@ -27,14 +27,14 @@ files::FileStatus NewStoreFile::put(std::uint32_t number, std::span<const char> 
     return files::put_record(replacement_, spec_.organization, number, record);
 }
 
-files::FileStatus NewStoreFile::put_stored(const files::FileSpec&, std::uint32_t first,
-                                           std::size_t count, std::span<const char> stored,
-                                           std::span<const std::uint64_t> summaries) {
-    if (master_ && summaries.size() == count) master_->take_entries(first, summaries);
+files::FileStatus NewStoreFile::put_stored(const files::FileSpec&, const StoredRun& run) {
+    if (master_ && run.summaries.size() == run.count)
+        master_->take_entries(run.first, run.summaries);
     if (spec_.organization == files::Organization::Relative) {
-        return replacement_.write_at(files::slot_offset(first, spec_.record_length), stored);
+        return replacement_.write_at(files::slot_offset(run.first, spec_.record_length),
+                                     run.stored);
     }
-    return replacement_.append(stored);
+    return replacement_.append(run.stored);
 }
 
 }  // namespace stdata

@@ -26,10 +26,8 @@ class NewStoreFile : public RecordSink {
     bool old_holds_records();
     // A record of the new file, written at its place (RecordSink).
     files::FileStatus put(std::uint32_t number, std::span<const char> record) override;
-    // Records in their stored form, numbered from `first`, written in one piece (RecordSink).
-    files::FileStatus put_stored(const files::FileSpec& file_spec, std::uint32_t first,
-                                 std::size_t count, std::span<const char> stored,
-                                 std::span<const std::uint64_t> summaries) override;
+    // A run of records in their stored form, written in one piece (RecordSink).
+    files::FileStatus put_stored(const files::FileSpec& file_spec, const StoredRun& run) override;
     // A master file's records are summed up as the store check keeps them (RecordSink).
     bool summarizes() const override { return master_ != nullptr; }
     std::uint64_t summary(std::span<const char> record) const override {

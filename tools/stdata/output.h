@@ -16,10 +16,10 @@ namespace stdata {
 
 class Output {
   public:
-    // Bytes the buffer (and the blocks it holds) reach before they are written: 64 KiB (in
-    // 8 KiB writes the same bytes take two and a half times as long as in 64 KiB ones; larger
-    // ones take a few hundredths less, for as much more memory).
-    static constexpr std::size_t kWriteSize = std::size_t{64} << 10;
+    // Bytes the buffer (and the blocks it holds) reach before they are written: 128 KiB (in
+    // 8 KiB writes the same bytes take two and a half times as long as in 64 KiB ones; into a
+    // file, 128 KiB ones take a tenth less than 64 KiB ones, for 64 KiB more memory).
+    static constexpr std::size_t kWriteSize = std::size_t{128} << 10;
     // Blocks held at most: the next block held writes them out.
     static constexpr std::size_t kMaxHeld = 8;
 

@@ -243,29 +243,55 @@ class Parser {
         if (handing) hand_on(piece, first, count);
     }
 
-    // Hands on the first `count` records of a piece in runs of numbers that follow each other
-    // (all of them in a sequential file, numbered from `first`); false when the sink failed.
+    // Hands on the first `count` records of a piece in runs of numbers that follow each other,
+    // rising or falling (a falling run put in the order of the file first, so that it too is
+    // written at once); all of them in a sequential file, numbered from `first`. False when the
+    // sink failed.
     bool hand_on(const Piece& piece, std::uint32_t first, std::size_t count) {
         const std::size_t stored = files::stored_length(spec_.organization, spec_.record_length);
+        const auto step = [&](std::size_t i) {
+            return static_cast<std::int64_t>(piece.numbers[i + 1]) - piece.numbers[i];
+        };
         for (std::size_t from = 0; from < count;) {
             std::size_t to = relative_ ? from + 1 : count;
+            bool descending = false;
             if (relative_) {
-                while (to < count && piece.numbers[to] == piece.numbers[to - 1] + 1) ++to;
-                first = piece.numbers[from];
+                const std::int64_t direction = to < count ? step(from) : 0;
+                if (direction == 1 || direction == -1) {
+                    while (to < count && step(to - 1) == direction) ++to;
+                }
+                descending = direction == -1 && to - from > 1;
+                first = descending ? piece.numbers[to - 1] : piece.numbers[from];
             }
-            const std::span<const std::uint64_t> summaries =
+            StoredRun run{
+                first, to - from,
+                std::span<const char>(piece.stored.data() + from * stored, (to - from) * stored),
                 summarize_
                     ? std::span<const std::uint64_t>(piece.summaries).subspan(from, to - from)
-                    : std::span<const std::uint64_t>();
-            result_.sink_status = sink_.put_stored(
-                spec_, first, to - from,
-                std::span<const char>(piece.stored.data() + from * stored, (to - from) * stored),
-                summaries);
+                    : std::span<const std::uint64_t>(),
+                descending};
+            if (descending) run = in_file_order(run, stored);
+            result_.sink_status = sink_.put_stored(spec_, run);
             if (!result_.sink_status.ok()) return false;
             first += static_cast<std::uint32_t>(to - from);
             from = to;
         }
         return true;
+    }
+
+    // A falling run's records and summaries put in the order of the file (kept in this parser's
+    // room for it until the next run).
+    StoredRun in_file_order(const StoredRun& run, std::size_t stored) {
+        reversed_.resize(run.stored.size());
+        reversed_summaries_.resize(run.summaries.size());
+        for (std::size_t k = 0; k < run.count; ++k) {
+            std::memcpy(reversed_.data() + k * stored,
+                        run.stored.data() + (run.count - 1 - k) * stored, stored);
+            if (!run.summaries.empty()) {
+                reversed_summaries_[k] = run.summaries[run.count - 1 - k];
+            }
+        }
+        return {run.first, run.count, reversed_, reversed_summaries_, true};
     }
 
     // Keeps a record made by a thread in its piece, in its stored form.
@@ -471,8 +497,11 @@ class Parser {
     HeldPlace place_;
     std::uint32_t data_lines_ = 0;  // the data lines read so far
     bool relative_;
-    std::size_t limit_;       // the most bytes a record of the CSV can need
-    bool summarize_;          // the sink keeps a summary of each record
+    std::size_t limit_;  // the most bytes a record of the CSV can need
+    bool summarize_;     // the sink keeps a summary of each record
+    // A falling run in the order of the file (in_file_order).
+    std::vector<char> reversed_;
+    std::vector<std::uint64_t> reversed_summaries_;
     Piece* piece_ = nullptr;  // a copy that parses pieces: its slot's
     CsvRow row_;
     std::vector<std::string_view> columns_;  // the header's columns, in its order
@@ -512,13 +541,12 @@ ParseResult parse_csv(const files::FileSpec& file_spec, ByteSource& in, Encoding
     return parser.run(in, threads);
 }
 
-files::FileStatus RecordSink::put_stored(const files::FileSpec& file_spec, std::uint32_t first,
-                                         std::size_t count, std::span<const char> stored,
-                                         std::span<const std::uint64_t>) {
+files::FileStatus RecordSink::put_stored(const files::FileSpec& file_spec, const StoredRun& run) {
     const std::size_t step = files::stored_length(file_spec.organization, file_spec.record_length);
-    for (std::size_t i = 0; i < count; ++i) {
-        const files::FileStatus st = put(first + static_cast<std::uint32_t>(i),
-                                         stored.subspan(i * step, file_spec.record_length));
+    for (std::size_t k = 0; k < run.count; ++k) {
+        const std::size_t i = run.descending ? run.count - 1 - k : k;
+        const files::FileStatus st = put(run.first + static_cast<std::uint32_t>(i),
+                                         run.stored.subspan(i * step, file_spec.record_length));
         if (!st.ok()) return st;
     }
     return files::status::kOk;

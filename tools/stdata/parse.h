@@ -15,6 +15,17 @@
 
 namespace stdata {
 
+// Records of a file numbered `first`, `first` + 1, ..., back to back in the form they are
+// stored in (files::stored_length bytes each), with the word that RecordSink::summary() made of
+// each (none when the sink keeps none); `descending`: the CSV gave them last first.
+struct StoredRun {
+    std::uint32_t first = 0;
+    std::size_t count = 0;
+    std::span<const char> stored;
+    std::span<const std::uint64_t> summaries;
+    bool descending = false;
+};
+
 // Where the records of a CSV go as they are read.
 class RecordSink {
   public:
@@ -22,13 +33,9 @@ class RecordSink {
     // Takes a record (a relative file's with its RECORD-NUMBER, a sequential file's numbered 1,
     // 2, ... in the order of the lines); anything but 00 ends the reading.
     virtual files::FileStatus put(std::uint32_t number, std::span<const char> record) = 0;
-    // Takes `count` records of the file numbered `first`, `first` + 1, ..., back to back in the
-    // form they are stored in (files::stored_length bytes each), each with the word that
-    // summary() made of it: the records of a piece of the CSV at once. By default each is
-    // handed to put().
-    virtual files::FileStatus put_stored(const files::FileSpec& file_spec, std::uint32_t first,
-                                         std::size_t count, std::span<const char> stored,
-                                         std::span<const std::uint64_t> summaries);
+    // Takes a run of records of a piece of the CSV at once (StoredRun). By default each is
+    // handed to put(), in the order of the lines.
+    virtual files::FileStatus put_stored(const files::FileSpec& file_spec, const StoredRun& run);
     // True when the sink keeps a word of each record, which summary() makes from the record
     // alone: the threads that parse pieces of the CSV make them, leaving less to the one that
     // hands the records on. summary() may be called on any thread while put_stored() runs.
