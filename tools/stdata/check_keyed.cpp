@@ -206,8 +206,8 @@ class KeyedCheck {
 
     // One sequential pass over the master file: the code of each record number, the slots
     // that are damaged, the items whose reorder flag is wrong, the records with digit notes. A
-    // large file is read in two halves at once where a processor is free for the second: the
-    // table is then as the pass of one thread leaves it.
+    // large file is read in parts at once (master_parts()): the table is then as the pass of
+    // one thread leaves it.
     void master_pass(const Keyed& k, files::RecordFile& master, Table& table) {
         const std::uint64_t estimate = estimated_records(master, k.master);
         Progress progress(c_.err, c_.live, k.master.file_name, "master records", estimate);
@@ -228,40 +228,51 @@ class KeyedCheck {
                 },
                 part);
         };
-        std::uint32_t last = 0;
-        std::optional<Stop> stop;
-        if (estimate < kSplitPassRecords || processors() < 3) {
+        const std::size_t parts = estimate < kSplitPassRecords ? 1 : c_.master_parts;
+        if (parts <= 1) {
             table.make_room(estimate);
-            stop = pass(progress, {}, last);
-        } else {
-            // The slots the file holds as the pass starts, and one cut short after them: the
-            // table has room for them all, so neither half makes it grow under the other.
-            const auto end = static_cast<std::uint32_t>(estimate + 2);
-            const auto middle = static_cast<std::uint32_t>(estimate / 2 + 1);
-            table.make_room(end - 1);
-            std::uint32_t second_last = 0;
-            std::optional<Stop> second_stop;
-            SplitProgress split(progress);
-            SplitProgress::First first_steps{split};
-            SplitProgress::Second second_steps{split};
-            constexpr std::size_t kHalfBlock = kBlockBytes / 2;
-            std::thread second([&] {
-                second_stop = pass(second_steps, {middle, end, kHalfBlock}, second_last);
-                second_steps.end();
+            std::uint32_t last = 0;
+            const std::optional<Stop> stop = pass(progress, {}, last);
+            table.last = std::max(table.last, last);
+            if (stop) table.stop = *stop;
+            return;
+        }
+        // The slots the file holds as the pass starts, and one cut short after them: the table
+        // has room for them all, so no part makes it grow under another. Part i reads from
+        // bounds[i] to bounds[i + 1], in blocks of its share of one pass's block.
+        const auto end = static_cast<std::uint32_t>(estimate + 2);
+        table.make_room(end - 1);
+        std::vector<std::uint32_t> bounds;
+        for (std::size_t i = 0; i < parts; ++i) {
+            bounds.push_back(static_cast<std::uint32_t>(1 + estimate * i / parts));
+        }
+        bounds.push_back(end);
+        const std::size_t block = kBlockBytes / parts;
+        std::vector<std::uint32_t> lasts(parts, 0);
+        std::vector<std::optional<Stop>> stops(parts);
+        SplitProgress split(progress, parts - 1);
+        std::vector<SplitProgress::Other> others(parts - 1, SplitProgress::Other{split});
+        std::vector<std::thread> threads;
+        for (std::size_t i = 1; i < parts; ++i) {
+            threads.emplace_back([&, i] {
+                stops[i] = pass(others[i - 1], {bounds[i], bounds[i + 1], block}, lasts[i]);
+                others[i - 1].end();
             });
-            stop = pass(first_steps, {1, middle, kHalfBlock}, last);
-            split.wait_for_second();
-            second.join();
-            if (stop) {
-                // One thread's pass ends there: what the second half took is not known.
-                std::fill(table.entries.begin() + middle, table.entries.end(), Table::kEmpty);
-            } else {
-                stop = second_stop;
-                last = std::max(last, second_last);
-            }
+        }
+        SplitProgress::First first{split};
+        stops[0] = pass(first, {bounds[0], bounds[1], block}, lasts[0]);
+        split.wait_for_others();
+        for (std::thread& t : threads) t.join();
+        // One thread's pass ends at the first stop: what the parts after it took is not known.
+        std::uint32_t last = 0;
+        for (std::size_t i = 0; i < parts; ++i) {
+            last = std::max(last, lasts[i]);
+            if (!stops[i]) continue;
+            std::fill(table.entries.begin() + bounds[i + 1], table.entries.end(), Table::kEmpty);
+            table.stop = *stops[i];
+            break;
         }
         table.last = std::max(table.last, last);
-        if (stop) table.stop = *stop;
     }
 
     // Takes the table of the master file that an import made from the records it parsed (the
@@ -623,6 +634,10 @@ void check_keyed_trios(CheckContext& c) {
     std::ostringstream item_out, item_err;
     Report item_report(item_out, c.report.shown());
     CheckContext items{c.dir, c.new_files, item_report, item_err, c.live};
+    // The processors beside the two trios' threads go to the item master's pass, the longer
+    // one (it looks up each item's vendor, and the item trio reads VENKEY.DAT first as well).
+    items.master_parts = std::clamp<std::size_t>(processors() - 1, 1, 3);
+    c.master_parts = 1;
     std::thread item_thread([&] { check_items(items); });
     KeyedCheck<VendorTable>(c).keyed(kVendorTrio);
     item_thread.join();

@@ -16,6 +16,7 @@
 
 #include "tools/stdata/check.h"
 #include "tools/stdata/check_report.h"
+#include "tools/stdata/second_thread.h"
 #include "tools/stdata/words.h"
 #include "update/files/record_file.h"
 #include "update/files/records.h"
@@ -29,6 +30,9 @@ struct CheckContext {
     Report& report;
     std::ostream& err;  // progress lines
     bool live;          // the progress line rewritten in place
+    // The parts a large master file's pass is read in at once, each on a thread of its own:
+    // two where a processor is free for the second.
+    std::size_t master_parts = processors() > 2 ? 2 : 1;
 
     // The record file of a store file, not yet open.
     files::RecordFile file_of(const files::FileSpec& file_spec) const;

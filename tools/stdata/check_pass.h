@@ -59,7 +59,7 @@ struct PassPart {
     std::size_t block_bytes = kBlockBytes;
 };
 
-// A master file of at least this many records is read in two halves at once.
+// A master file of at least this many records is read in parts at once.
 constexpr std::uint64_t kSplitPassRecords = 65536;
 
 // Reads a relative file of records of length L from its start to its end (or the slots of
@@ -100,14 +100,14 @@ std::optional<Stop> each_slot(files::RecordFile& file, std::size_t L, Steps& pro
     }
     return std::nullopt;
 }
-// The progress of a pass read in two halves at once, shown by the first half's thread as one
-// count: the second half adds its count to a shared one every kCountStep slots and at its end;
-// the first shows the sum as it goes, and while it waits for the second after its own end.
+// The progress of a pass read in parts at once, shown by the first part's thread as one count:
+// each other part adds its count to a shared one every kCountStep slots and at its end; the
+// first shows the sum as it goes, and while it waits for the others after its own end.
 class SplitProgress {
   public:
-    explicit SplitProgress(Progress& shown) : shown_(shown) {}
+    SplitProgress(Progress& shown, std::size_t others) : shown_(shown), others_left_(others) {}
 
-    // What the first half's pass is told.
+    // What the first part's pass is told.
     struct First {
         SplitProgress& split;
         void step(std::uint64_t done) {
@@ -115,8 +115,8 @@ class SplitProgress {
             if (done % kCountStep == 0) split.show();
         }
     };
-    // What the second half's pass is told; end() after its last slot.
-    struct Second {
+    // What another part's pass is told; end() after its last slot.
+    struct Other {
         SplitProgress& split;
         std::uint64_t done = 0;
         std::uint64_t counted = 0;
@@ -126,16 +126,16 @@ class SplitProgress {
         }
         void end() {
             count();
-            split.second_ended_.store(true, std::memory_order_release);
+            split.others_left_.fetch_sub(1, std::memory_order_release);
         }
         void count() {
             split.others_.fetch_add(done - counted, std::memory_order_relaxed);
             counted = done;
         }
     };
-    // After the first half's end: shows the count until the second half has ended.
-    void wait_for_second() {
-        while (!second_ended_.load(std::memory_order_acquire)) {
+    // After the first part's end: shows the count until the other parts have ended.
+    void wait_for_others() {
+        while (others_left_.load(std::memory_order_acquire) != 0) {
             show();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
@@ -147,9 +147,9 @@ class SplitProgress {
     void show() { shown_.reached(mine_ + others_.load(std::memory_order_relaxed)); }
 
     Progress& shown_;
-    std::uint64_t mine_ = 0;  // the first half's count (its thread's alone)
+    std::uint64_t mine_ = 0;  // the first part's count (its thread's alone)
     std::atomic<std::uint64_t> others_{0};
-    std::atomic<bool> second_ended_{false};
+    std::atomic<std::size_t> others_left_;  // the other parts not ended yet
 };
 
 // The same with nothing looked at ahead.
