@@ -381,10 +381,10 @@ std::string check_report(const testsupport::TempDir& dir, bool live) {
     return std::to_string(status) + "\n" + out.str() + err.str();
 }
 
-// Master files large enough to be read in two halves at once, with findings in both halves and
+// Master files large enough to be read in parts at once, with findings in more than one part and
 // at the end: the report and the progress lines are those of a check on one processor (where
-// neither the trios nor the halves run at once).
-TEST(CheckInHalves, GivesTheReportOfTheCheckOnOneProcessor) {
+// neither the trios nor the parts run at once).
+TEST(CheckInParts, GivesTheReportOfTheCheckOnOneProcessor) {
     testsupport::TempDir dir;
     constexpr std::uint32_t kRecords = 70'000;
     Store s = Store::good();
@@ -406,7 +406,7 @@ TEST(CheckInHalves, GivesTheReportOfTheCheckOnOneProcessor) {
     s.vctrl[0].bytes = "000001" + files::six_digits(kRecords + 1);
     s.ictrl[0].bytes = "000001" + files::six_digits(kRecords + 1);
     s.write(dir.path());
-    // A damaged slot in the second half of VEND.DAT, and a slot cut short at the end of INVEN.DAT.
+    // A damaged slot late in VEND.DAT, and a slot cut short at the end of INVEN.DAT.
     std::string vend = dir.read("VEND.DAT");
     vend.replace(files::slot_offset(65'000, files::VEND_DAT.record_length) + 100, 2, "XX");
     dir.write("VEND.DAT", vend);

@@ -206,8 +206,8 @@ class KeyedCheck {
 
     // One sequential pass over the master file: the code of each record number, the slots
     // that are damaged, the items whose reorder flag is wrong, the records with digit notes. A
-    // large file is read in parts at once (master_parts()): the table is then as the pass of
-    // one thread leaves it.
+    // large file is read in parts at once (CheckContext::master_parts): the table is then as the
+    // pass of one thread leaves it.
     void master_pass(const Keyed& k, files::RecordFile& master, Table& table) {
         const std::uint64_t estimate = estimated_records(master, k.master);
         Progress progress(c_.err, c_.live, k.master.file_name, "master records", estimate);
