@@ -1,7 +1,6 @@
 // stdata check: each kind of broken invariant on a small store made to show it, the good and
 // the sample store passing, progress on large files, and nothing written.
 #include <gtest/gtest.h>
-#include <sched.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -9,6 +8,7 @@
 #include <map>
 #include <sstream>
 
+#include "tests/support/processors.h"
 #include "tests/tools/store_fixture.h"
 #include "tools/stdata/stdata.h"
 
@@ -412,20 +412,9 @@ TEST(CheckInParts, GivesTheReportOfTheCheckOnOneProcessor) {
     dir.write("VEND.DAT", vend);
     dir.write("INVEN.DAT", dir.read("INVEN.DAT") + "A SLOT CUT SHORT");
 
-    cpu_set_t all;
-    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-        if (CPU_ISSET(cpu, &all)) {
-            CPU_SET(cpu, &one);
-            break;
-        }
-    }
     for (const bool live : {false, true}) {
-        ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
-        const std::string expected = check_report(dir, live);
-        ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+        std::string expected;
+        testsupport::on_processors(true, [&] { expected = check_report(dir, live); });
         EXPECT_EQ(check_report(dir, live), expected) << (live ? "live" : "not live");
         EXPECT_NE(expected.find("VEND.DAT: record 65000: damaged slot"), std::string::npos)
             << expected;

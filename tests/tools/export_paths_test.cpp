@@ -4,13 +4,13 @@
 // field by field, byte by byte, as the forms say; a large export through the program's standard
 // output (written by write(2) in large pieces) is the same as through a stream.
 #include <gtest/gtest.h>
-#include <sched.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 
+#include "tests/support/processors.h"
 #include "tests/tools/store_fixture.h"
 #include "tools/stdata/columns.h"
 #include "tools/stdata/csv.h"
@@ -168,26 +168,6 @@ TEST(ExportPaths, TheFastPathsWriteWhatTheFormsSay) {
     }
 }
 
-// Runs `body` with the calling thread allowed on one processor only, or as it is.
-template <class Body>
-void on_processors(bool one, Body body) {
-    cpu_set_t was;
-    ASSERT_EQ(::sched_getaffinity(0, sizeof was, &was), 0);
-    if (one) {
-        cpu_set_t first;
-        CPU_ZERO(&first);
-        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-            if (CPU_ISSET(cpu, &was)) {
-                CPU_SET(cpu, &first);
-                break;
-            }
-        }
-        ASSERT_EQ(::sched_setaffinity(0, sizeof first, &first), 0);
-    }
-    body();
-    ASSERT_EQ(::sched_setaffinity(0, sizeof was, &was), 0);
-}
-
 TEST(ExportPaths, ManyReadsOfSlotsOnOneOrTwoProcessors) {
     // 5,760 vendors over 6,400 slots (five reads of 128 KiB), each with a byte of a kind at every
     // place of its name, and one damaged slot: on two processors the second thread makes the
@@ -212,7 +192,7 @@ TEST(ExportPaths, ManyReadsOfSlotsOnOneOrTwoProcessors) {
                                       std::to_string(vendors[damaged].number) + ": cannot read:";
     vendors.erase(vendors.begin() + static_cast<std::ptrdiff_t>(damaged));
     for (bool one : {true, false}) {
-        on_processors(one, [&] {
+        testsupport::on_processors(one, [&] {
             for (Encoding encoding : {Encoding::Utf8, Encoding::Bytes}) {
                 for (bool csv : {false, true}) {
                     std::ostringstream out, err;
